@@ -1,0 +1,94 @@
+#include "core/json.hpp"
+
+#include <cmath>
+#include <limits>
+
+namespace tw {
+
+const Json& json_null() {
+  static const Json v;
+  return v;
+}
+const Json& json_empty_object() {
+  static const Json v = Json::object();
+  return v;
+}
+const Json& json_empty_array() {
+  static const Json v = Json::array();
+  return v;
+}
+
+double to_num(const Json& v, double def) {
+  if (!v.is_number()) return def;
+  double d = v.get<double>();
+  return std::isfinite(d) ? d : def;
+}
+
+int64_t to_int(const Json& v, int64_t def) {
+  if (v.is_number_integer()) return v.get<int64_t>();
+  if (v.is_number_unsigned()) {
+    uint64_t u = v.get<uint64_t>();
+    return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
+               ? std::numeric_limits<int64_t>::max()
+               : static_cast<int64_t>(u);
+  }
+  if (!v.is_number_float()) return def;
+  double d = v.get<double>();
+  if (!std::isfinite(d)) return def;
+  if (d >= 9.2e18) return std::numeric_limits<int64_t>::max();
+  if (d <= -9.2e18) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(d);  // truncation toward zero
+}
+
+std::string to_str(const Json& v, const std::string& def) {
+  return v.is_string() ? v.get<std::string>() : def;
+}
+
+bool to_bool(const Json& v, bool def) { return v.is_boolean() ? v.get<bool>() : def; }
+
+const Json& jget(const Json& obj, std::string_view key) {
+  if (!obj.is_object()) return json_null();
+  auto it = obj.find(key);
+  return it == obj.end() ? json_null() : *it;
+}
+
+bool jhas(const Json& obj, std::string_view key) { return !jget(obj, key).is_null(); }
+
+double jnum(const Json& obj, std::string_view key, double def) { return to_num(jget(obj, key), def); }
+int64_t jint(const Json& obj, std::string_view key, int64_t def) { return to_int(jget(obj, key), def); }
+std::string jstr(const Json& obj, std::string_view key, const std::string& def) {
+  return to_str(jget(obj, key), def);
+}
+bool jbool(const Json& obj, std::string_view key, bool def) { return to_bool(jget(obj, key), def); }
+
+const Json& jobj(const Json& obj, std::string_view key) {
+  const Json& v = jget(obj, key);
+  return v.is_object() ? v : json_empty_object();
+}
+const Json& jarr(const Json& obj, std::string_view key) {
+  const Json& v = jget(obj, key);
+  return v.is_array() ? v : json_empty_array();
+}
+
+const Json& jpath(const Json& root, std::string_view dotted) {
+  const Json* cur = &root;
+  while (true) {
+    size_t dot = dotted.find('.');
+    std::string_view head = dotted.substr(0, dot);
+    cur = &jget(*cur, head);
+    if (cur->is_null() || dot == std::string_view::npos) return *cur;
+    dotted.remove_prefix(dot + 1);
+  }
+}
+
+bool parse_json(std::string_view text, Json& out, std::string* error) {
+  Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded()) {
+    if (error) *error = "invalid JSON";
+    return false;
+  }
+  out = std::move(parsed);
+  return true;
+}
+
+}  // namespace tw

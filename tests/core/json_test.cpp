@@ -1,0 +1,43 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <limits>
+
+#include "core/json.hpp"
+
+using tw::Json;
+
+TEST(JsonReaders, WrongTypesAndNullsFallBackToDefaults) {
+  Json j = Json::parse(R"({"n": 3.9, "neg": -3.9, "s": "x", "b": true, "z": null, "o": {"a": {"b": 7}}})");
+  EXPECT_EQ(tw::jint(j, "n", 0), 3);
+  EXPECT_EQ(tw::jint(j, "neg", 0), -3);
+  EXPECT_EQ(tw::jint(j, "s", 5), 5);
+  EXPECT_EQ(tw::jint(j, "z", 5), 5);
+  EXPECT_EQ(tw::jint(j, "missing", 5), 5);
+  EXPECT_EQ(tw::jstr(j, "n", "d"), "d");
+  EXPECT_TRUE(tw::jbool(j, "b", false));
+  EXPECT_FALSE(tw::jbool(j, "n", false));
+  EXPECT_TRUE(tw::jobj(j, "s").is_object());
+  EXPECT_TRUE(tw::jarr(j, "o").is_array());
+  EXPECT_EQ(tw::to_int(tw::jpath(j, "o.a.b"), 0), 7);
+  EXPECT_TRUE(tw::jpath(j, "o.x.b").is_null());
+  EXPECT_EQ(tw::jint(Json::array(), "n", 9), 9);
+}
+
+TEST(JsonReaders, NonFiniteAndHugeNumbersNeverCrash) {
+  Json j;
+  j["inf"] = std::numeric_limits<double>::infinity();
+  j["nan"] = std::nan("");
+  j["big"] = 1e300;
+  EXPECT_EQ(tw::jnum(j, "inf", 1.5), 1.5);
+  EXPECT_EQ(tw::jint(j, "nan", 2), 2);
+  EXPECT_EQ(tw::jint(j, "big", 0), std::numeric_limits<int64_t>::max());
+}
+
+TEST(JsonReaders, ParseReportsFailureWithoutThrowing) {
+  Json out = 1;
+  EXPECT_FALSE(tw::parse_json("{broken", out));
+  EXPECT_EQ(out, 1);
+  EXPECT_TRUE(tw::parse_json(R"({"b":1,"a":2})", out));
+  EXPECT_EQ(out.begin().key(), "b");  // file order kept
+}

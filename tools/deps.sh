@@ -1,0 +1,16 @@
+#!/usr/bin/env bash
+# Installs the Debian packages the build needs; does nothing when they are all present.
+set -euo pipefail
+pkgs=(cmake ninja-build ccache pkg-config g++ nlohmann-json3-dev libsdl2-dev libstb-dev libopenal-dev
+      libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev libboost-dev libssl-dev zlib1g-dev
+      libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev emscripten xvfb xauth)
+missing=()
+for p in "${pkgs[@]}"; do
+  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+done
+if [ ${#missing[@]} -gt 0 ]; then
+  sudo_cmd=""
+  [ "$(id -u)" -ne 0 ] && sudo_cmd="sudo"
+  $sudo_cmd apt-get update -qq
+  DEBIAN_FRONTEND=noninteractive $sudo_cmd apt-get install -y -qq "${missing[@]}"
+fi

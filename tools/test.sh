@@ -1,0 +1,10 @@
+#!/usr/bin/env bash
+# Builds everything and runs every test, then checks that the logic layers compile for the browser.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+bash tools/deps.sh
+jobs=$(nproc)
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+cmake --build build-test -j "$jobs"
+ctest --test-dir build-test --output-on-failure -j "$jobs"
+bash tools/web_check.sh
