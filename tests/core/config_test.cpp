@@ -1,0 +1,265 @@
+#include "core/config.hpp"
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "core/log.hpp"
+
+// Cases name only the sources they set; the rest stay empty on purpose.
+#pragma GCC diagnostic ignored "-Wmissing-field-initializers"
+
+namespace tw {
+namespace {
+
+struct Sources {
+  std::string env_text;                      // written to a temporary env file when not empty
+  std::map<std::string, std::string> env;    // TANSYWICK_ variables
+  std::vector<std::string> args;
+  std::map<std::string, std::string> query;  // page query
+  bool dev = true;
+  bool web = false;
+};
+
+class ConfigTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir = std::filesystem::temp_directory_path() /
+          ("tw_config_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    std::filesystem::create_directories(dir);
+    old_sink = log::set_sink([this](log::Level lv, const std::string& m) {
+      if (lv != log::Level::Info) warnings.push_back(m);
+    });
+  }
+  void TearDown() override {
+    log::set_sink(old_sink);
+    std::filesystem::remove_all(dir);
+  }
+
+  Config make(const Sources& s) {
+    ConfigInput in;
+    if (!s.env_text.empty()) {
+      in.env_file = (dir / "app.env").string();
+      std::ofstream(in.env_file) << s.env_text;
+    } else {
+      in.env_file = (dir / "missing.env").string();
+    }
+    auto env = s.env;
+    in.getenv = [env](const std::string& name) -> std::optional<std::string> {
+      auto it = env.find(name);
+      if (it == env.end()) return std::nullopt;
+      return it->second;
+    };
+    in.args = s.args;
+    in.page_query = s.query;
+    in.dev_build = s.dev;
+    in.web = s.web;
+    return Config(in);
+  }
+
+  std::filesystem::path dir;
+  log::Sink old_sink;
+  std::vector<std::string> warnings;
+};
+
+TEST_F(ConfigTest, DefaultsWithNothingConfigured) {
+  Config c = make({});
+  EXPECT_EQ(c.backend_mode(), "local");
+  EXPECT_TRUE(c.is_local());
+  EXPECT_EQ(c.profile(), "A");
+  EXPECT_EQ(c.sandbox(), "world");
+  EXPECT_EQ(c.auth_providers(), std::vector<std::string>{"google"});
+  EXPECT_TRUE(c.auth_enabled("google"));
+  EXPECT_FALSE(c.auth_enabled("email"));
+  EXPECT_EQ(c.privacy_policy_url(), "");
+  EXPECT_EQ(c.account_deletion_url(), "");
+  EXPECT_FALSE(c.autojoin());
+  EXPECT_EQ(c.app_version(), "0.1.0");
+  EXPECT_EQ(Config::PROTOCOL, 7);
+  EXPECT_FALSE(c.platform_id().empty());
+  EXPECT_TRUE(warnings.empty());
+}
+
+TEST_F(ConfigTest, EnvFileLines) {
+  Config c = make({.env_text =
+                       "# a comment\n"
+                       "  BACKEND_MODE =  \"local\"  \n"
+                       "#SANDBOX=ignored\n"
+                       "no equals sign here\n"
+                       "\n"
+                       "AUTOTEST=\"abc'\n"
+                       "SANDBOX=first\n"
+                       "SANDBOX='second'\n"
+                       "PROFILE==x\n"});
+  EXPECT_EQ(c.backend_mode(), "local");
+  EXPECT_EQ(c.raw_values().at("AUTOTEST"), "\"abc'");  // mixed quotes are kept
+  EXPECT_EQ(c.autotest(), "\"abc'");
+  EXPECT_EQ(c.sandbox(), "second");  // a later line wins
+  EXPECT_EQ(c.raw_values().at("PROFILE"), "=x");  // split at the first "="
+  EXPECT_EQ(c.profile(), "A");
+  EXPECT_EQ(c.raw_values().count("#SANDBOX"), 0u);
+}
+
+TEST_F(ConfigTest, ParseEnvTextQuotes) {
+  struct Case {
+    std::string line, value;
+  } cases[] = {
+      {"K=\"v\"", "v"},   {"K='v'", "v"}, {"K=\"\"", ""}, {"K=\"", "\""},
+      {"K='v\"", "'v\""}, {"K= a b ", "a b"}, {"K=\"a\\nb\"", "a\\nb"},  // nothing unescaped
+      {"K=\r", ""},  // CRLF files
+  };
+  for (const auto& c : cases) {
+    auto m = Config::parse_env_text(c.line);
+    ASSERT_EQ(m.count("K"), 1u) << c.line;
+    EXPECT_EQ(m["K"], c.value) << c.line;
+  }
+}
+
+TEST_F(ConfigTest, PrecedenceRisesBySource) {
+  Sources s;
+  s.env_text = "SUPABASE_URL=https://file.example\nAUTOTEST=file\nDEV_AUTH=file\n";
+  s.env = {{"TANSYWICK_SUPABASE_URL", "https://env.example/"},
+           {"TANSYWICK_DEV_AUTH", ""},  // set to empty still overrides
+           {"TANSYWICK_AUTOTEST", "env"},  // not one of the nine keys: ignored
+           {"SUPABASE_ANON_KEY", "unprefixed"}};
+  s.args = {"--autotest=arg", "plain", "-x=1", "--flag"};
+  Config c = make(s);
+  EXPECT_EQ(c.supabase_url(), "https://env.example");
+  EXPECT_EQ(c.supabase_anon_key(), "");
+  EXPECT_EQ(c.dev_auth(), "");
+  EXPECT_EQ(c.autotest(), "arg");
+  EXPECT_EQ(c.raw_values().count("FLAG"), 0u);
+  EXPECT_EQ(c.raw_values().count("PLAIN"), 0u);
+
+  // A development browser build lets the page query win over everything, for its ten keys.
+  s.web = true;
+  s.query = {{"autotest", "page"}, {"profile", "c"}, {"autojoin", "1"}, {"privacy_policy_url", "x"}};
+  Config w = make(s);
+  EXPECT_EQ(w.autotest(), "page");
+  EXPECT_EQ(w.profile(), "C");
+  EXPECT_FALSE(w.autojoin());
+  EXPECT_EQ(w.privacy_policy_url(), "");
+
+  // A release build ignores the page query and DEV_AUTH.
+  s.dev = false;
+  s.env["TANSYWICK_DEV_AUTH"] = "email";
+  Config r = make(s);
+  EXPECT_EQ(r.autotest(), "arg");
+  EXPECT_EQ(r.profile(), "A");
+  EXPECT_EQ(r.dev_auth(), "");
+  EXPECT_FALSE(r.is_dev_build());
+}
+
+TEST_F(ConfigTest, ProfileSandboxAndAutojoinCleaning) {
+  struct Case {
+    std::string arg, profile, sandbox;
+    bool autojoin;
+  } cases[] = {
+      {"--profile=b", "B", "world", false},
+      {"--profile=ab-c", "A", "world", false},
+      {"--profile=abcdefghi", "A", "world", false},
+      {"--profile=abcdefgh", "ABCDEFGH", "world", false},
+      {"--profile=", "A", "world", false},
+      {"--profile=9a", "A", "world", false},
+      {"--profile= b ", "B", "world", false},
+      {"--sandbox=Test_1", "A", "test_1", false},
+      {"--sandbox=1x", "A", "world", false},
+      {"--sandbox=caf\xc3\xa9", "A", "world", false},
+      {"--autojoin=1", "A", "world", true},
+      {"--autojoin=yes", "A", "world", true},
+      {"--autojoin=true", "A", "world", true},
+      {"--autojoin=TRUE", "A", "world", false},
+      {"--autojoin= yes", "A", "world", false},
+  };
+  for (const auto& c : cases) {
+    Config cfg = make({.args = {c.arg}});
+    EXPECT_EQ(cfg.profile(), c.profile) << c.arg;
+    EXPECT_EQ(cfg.sandbox(), c.sandbox) << c.arg;
+    EXPECT_EQ(cfg.autojoin(), c.autojoin) << c.arg;
+  }
+  EXPECT_TRUE(warnings.empty());  // bad names fall back silently
+}
+
+TEST_F(ConfigTest, AuthProviders) {
+  struct Case {
+    std::string value;
+    std::vector<std::string> want;
+  } cases[] = {
+      {"Email, google,email,apple", {"email", "google"}},
+      {"apple", {"google"}},
+      {"", {"google"}},
+      {",,EMAIL,,", {"email"}},
+      {"google email", {"google"}},  // one piece that is neither
+  };
+  for (const auto& c : cases) {
+    Config cfg = make({.env = {{"TANSYWICK_AUTH_PROVIDERS", c.value}}});
+    EXPECT_EQ(cfg.auth_providers(), c.want) << c.value;
+  }
+}
+
+TEST_F(ConfigTest, BackendSelection) {
+  std::map<std::string, std::string> hosted = {{"TANSYWICK_SUPABASE_URL", "https://x.example/"},
+                                               {"TANSYWICK_SUPABASE_ANON_KEY", "anon"}};
+  Config auto_hosted = make({.env = hosted});
+  EXPECT_EQ(auto_hosted.supabase_url(), "https://x.example");
+  EXPECT_EQ(auto_hosted.backend_mode(), "supabase");
+  EXPECT_FALSE(auto_hosted.is_local());
+
+  auto env2 = hosted;
+  env2["TANSYWICK_BACKEND_MODE"] = "supabase";
+  Config forced_local = make({.env = env2, .args = {"--backend=local"}});
+  EXPECT_EQ(forced_local.backend_mode(), "local");
+
+  // BACKEND wins over BACKEND_MODE whichever source is higher.
+  Config file_backend = make({.env_text = "BACKEND=Local\n", .args = {"--backend-mode=supabase"}});
+  EXPECT_EQ(file_backend.backend_mode(), "local");
+  EXPECT_TRUE(warnings.empty());
+
+  Config missing_key = make({.args = {"--backend-mode=supabase"}});
+  EXPECT_EQ(missing_key.backend_mode(), "local");
+  ASSERT_EQ(warnings.size(), 1u);
+  EXPECT_EQ(warnings[0],
+            "Supabase selected but SUPABASE_URL / SUPABASE_ANON_KEY are empty; falling back to the offline "
+            "sandbox.");
+
+  Config other = make({.args = {"--backend= Hosted "}});
+  EXPECT_EQ(other.backend_mode(), "hosted");
+  EXPECT_FALSE(other.is_local());
+}
+
+TEST_F(ConfigTest, DerivedUrls) {
+  Config base = make({.env = {{"TANSYWICK_API_BASE_URL", " https://api.example/ "}}});
+  EXPECT_EQ(base.api_base_url(), "https://api.example");
+  EXPECT_EQ(base.privacy_policy_url(), "https://api.example/privacy");
+  EXPECT_EQ(base.account_deletion_url(), "https://api.example/delete-account");
+
+  Config given = make({.env = {{"TANSYWICK_API_BASE_URL", "https://api.example/"},
+                               {"TANSYWICK_PRIVACY_POLICY_URL", " https://p.example "},
+                               {"TANSYWICK_ACCOUNT_DELETION_URL", ""}}});
+  EXPECT_EQ(given.privacy_policy_url(), " https://p.example ");  // as given, not trimmed
+  EXPECT_EQ(given.account_deletion_url(), "");
+}
+
+TEST_F(ConfigTest, DescribeNeverShowsSecrets) {
+  Config c = make({.env = {{"TANSYWICK_SUPABASE_URL", "https://proj.example/"},
+                           {"TANSYWICK_SUPABASE_ANON_KEY", "sekrit-anon-key"},
+                           {"TANSYWICK_GOOGLE_WEB_CLIENT_ID", "client-id-123"}},
+                   .args = {"--profile=B"}});
+  EXPECT_EQ(c.describe(), "backend=supabase profile=B dev=true url=https://proj.example");
+
+  Config tricky = make({.env = {{"TANSYWICK_SUPABASE_URL", "https://user:pw@proj.example/v1?apikey=sekrit#t"},
+                                {"TANSYWICK_SUPABASE_ANON_KEY", "sekrit"}},
+                        .dev = false});
+  std::string d = tricky.describe();
+  EXPECT_EQ(d.find("sekrit"), std::string::npos) << d;
+  EXPECT_EQ(d.find("pw"), std::string::npos) << d;
+  EXPECT_EQ(d, "backend=supabase profile=A dev=false url=https://proj.example/v1");
+}
+
+}  // namespace
+}  // namespace tw
