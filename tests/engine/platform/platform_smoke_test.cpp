@@ -1,0 +1,78 @@
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <vector>
+
+#include "engine/gfx/image.hpp"
+#include "engine/platform/egl_headless.hpp"
+#include "engine/platform/sdl_window.hpp"
+#include "engine/platform/smoke.hpp"
+
+using namespace tw;
+using namespace tw::platform;
+
+TEST(PlatformSmoke, DrawsFramesAndWritesACapture) {
+  {
+    HeadlessGl probe;
+    if (!probe.create()) GTEST_SKIP() << "no headless GL here: " << probe.error();
+  }
+  const auto file = std::filesystem::temp_directory_path() / "tansy_smoke_capture.png";
+  std::filesystem::remove(file);
+  ASSERT_EQ(run_platform_smoke(3, file.string()), 0);
+  gfx::Image img;
+  ASSERT_TRUE(gfx::load_png(file.string(), img));
+  EXPECT_EQ(img.width, 640);
+  EXPECT_EQ(img.height, 360);
+  EXPECT_EQ(img.pixel(2, 2), 0x1E283CFFu);  // clear colour in the corner
+  std::filesystem::remove(file);
+}
+
+// Scancodes are USB HID usage codes.
+TEST(PlatformInput, ScancodesMapToPhysicalKeys) {
+  struct Case {
+    int scancode;
+    Key key;
+  } cases[] = {
+      {4, Key::A},       {29, Key::Z},     {30, Key::Num1},      {38, Key::Num9},      {39, Key::Num0},
+      {40, Key::Enter},  {41, Key::Escape}, {42, Key::Backspace}, {43, Key::Tab},       {44, Key::Space},
+      {58, Key::F1},     {69, Key::F12},   {79, Key::Right},     {80, Key::Left},      {81, Key::Down},
+      {82, Key::Up},     {225, Key::LeftShift}, {224, Key::LeftCtrl}, {88, Key::KpEnter}, {0, Key::None},
+      {9999, Key::None}, {-1, Key::None},
+  };
+  for (const Case& c : cases) EXPECT_EQ(key_from_scancode(c.scancode), c.key) << "scancode " << c.scancode;
+  // KMOD_LSHIFT | KMOD_RCTRL | KMOD_LALT | KMOD_RGUI
+  EXPECT_EQ(mods_from_sdl(0x0001 | 0x0080 | 0x0100 | 0x0800), ModShift | ModCtrl | ModAlt | ModMeta);
+  EXPECT_EQ(mods_from_sdl(0x1000 | 0x2000), ModNone);  // num and caps lock are not modifiers
+}
+
+TEST(PlatformInput, FingersTakeTheLowestFreeIndex) {
+  FingerSlots f;
+  EXPECT_EQ(f.press(900), 0);
+  EXPECT_EQ(f.press(901), 1);
+  EXPECT_EQ(f.press(900), 0);  // a repeated down keeps its index
+  EXPECT_EQ(f.press(902), 2);
+  EXPECT_EQ(f.release(900), 0);
+  EXPECT_EQ(f.find(900), -1);
+  EXPECT_EQ(f.press(903), 0);  // reuses the freed slot
+  EXPECT_EQ(f.release(777), -1);
+  EXPECT_EQ(f.down(), 3);
+  f.release(902);
+  f.release(901);
+  f.release(903);
+  EXPECT_EQ(f.down(), 0);
+  EXPECT_EQ(f.press(1), 0);
+}
+
+TEST(PlatformWindow, NoDisplayGivesAClearErrorNotACrash) {
+  if (!std::getenv("SDL_VIDEODRIVER") || std::string(std::getenv("SDL_VIDEODRIVER")) != "dummy")
+    GTEST_SKIP() << "only meaningful with the dummy video driver";
+  SdlWindow w;
+  EXPECT_FALSE(w.open({}));
+  EXPECT_FALSE(w.error().empty());
+  std::vector<InputEvent> events;
+  w.poll_events(events);
+  w.swap();
+  w.clipboard_set("hello");
+  EXPECT_EQ(w.clipboard_get(), "hello");
+}
