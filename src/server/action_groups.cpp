@@ -1,0 +1,12 @@
+#include "server/action_groups.hpp"
+#include "server/world_functions.hpp"
+
+namespace tw {
+
+void register_all_actions(ActionTable& t) {
+  register_world_functions(t);
+  register_session_functions(t);
+  register_storage_actions(t);
+}
+
+}  // namespace tw

@@ -1,0 +1,614 @@
+#include "server/local_server.hpp"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <exception>
+
+#include "core/game_data.hpp"
+#include "core/log.hpp"
+#include "core/rules/game_rules.hpp"
+#include "server/action_groups.hpp"
+#include "server/records.hpp"
+#include "server/text.hpp"
+
+namespace tw {
+
+namespace {
+
+const char* const kTables[] = {"users", "worlds", "invites", "action_log", "attempts", "memberships"};
+
+// The backend functions answered by other handler groups; until one registers, the name
+// answers not_implemented instead of unknown_function.
+const char* const kKnownFunctions[] = {
+    "session_start", "get_world_state", "save_character", "create_world",
+    "create_invite", "join_world",      "leave_world",    "unlink_partner",
+    "close_world",   "session_ping",    "save_profile_details"};
+
+constexpr size_t kMaxPayloadChars = 4096;
+constexpr size_t kLogLimit = 400;
+constexpr size_t kLogTrim = 100;
+constexpr double kRecentWindow = 600.0;
+constexpr size_t kAuditKeep = 300;
+
+double wall_clock() {
+  using namespace std::chrono;
+  return duration<double>(system_clock::now().time_since_epoch()).count();
+}
+
+// A payload or argument value "as text"; null reads as empty.
+std::string arg_text(const Json& v) { return v.is_null() ? std::string() : text::as_text(v); }
+
+bool valid_action_name(const std::string& s) {
+  if (s.empty()) return false;
+  if (s[0] >= '0' && s[0] <= '9') return false;
+  for (char c : s)
+    if (!((c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_')) return false;
+  return true;
+}
+
+}  // namespace
+
+LocalServer::LocalServer(const GameData& data, Json& db, ServerOptions opts)
+    : _data(data),
+      _db(&db),
+      _clock(std::move(opts.clock)),
+      _rng(opts.random ? Rng(opts.random) : Rng()),
+      _dev_build(opts.dev_build) {
+  init_tables();
+  register_all_actions(_table);
+  _now = clock_now();
+}
+
+LocalServer::LocalServer(const GameData& data, ServerOptions opts)
+    : _data(data),
+      _own_db(Json::object()),
+      _db(&_own_db),
+      _clock(std::move(opts.clock)),
+      _rng(opts.random ? Rng(opts.random) : Rng()),
+      _dev_build(opts.dev_build) {
+  init_tables();
+  register_all_actions(_table);
+  _now = clock_now();
+}
+
+void LocalServer::init_tables() {
+  Json& db = *_db;
+  if (!db.is_object()) {
+    if (!db.is_null()) log::error("Sandbox database is not a dictionary; starting a fresh one");
+    db = Json::object();
+  }
+  for (const char* t : kTables) {
+    auto it = db.find(t);
+    if (it == db.end()) {
+      db[t] = Json::object();
+    } else if (!it->is_object()) {
+      log::error(std::string("Sandbox table is not a dictionary, replaced: ") + t);
+      *it = Json::object();
+    }
+  }
+}
+
+double LocalServer::clock_now() const { return _clock ? _clock() : wall_clock(); }
+
+void LocalServer::begin_request() {
+  _now = clock_now();
+  _fail_code.clear();
+  _fail_detail.clear();
+  _dirty.clear();
+  _item_delta = Json::object();
+  _new_events = Json::array();
+  _bag_bypass = false;
+  _ignore_upkeep = false;
+}
+
+// ---------------------------------------------------------------- conventions
+
+void LocalServer::fail(const std::string& code, const std::string& detail) {
+  if (!_fail_code.empty()) return;
+  _fail_code = code.empty() ? "failed" : code;
+  _fail_detail = detail;
+}
+
+Json LocalServer::err(const std::string& code, const std::string& detail) {
+  return err(code, detail, wall_clock());
+}
+
+Json LocalServer::err(const std::string& code, const std::string& detail, double server_time) {
+  Json r = Json::object();
+  r["ok"] = false;
+  r["error"] = code;
+  r["detail"] = detail.empty() ? Json() : Json(detail);
+  r["server_time"] = server_time;
+  return r;
+}
+
+Json LocalServer::err_now(const std::string& code, const std::string& detail) const {
+  return err(code, detail, clock_now());
+}
+
+void LocalServer::dirty(const std::string& key) {
+  if (!is_dirty(key)) _dirty.push_back(key);
+}
+
+bool LocalServer::is_dirty(const std::string& key) const {
+  return std::find(_dirty.begin(), _dirty.end(), key) != _dirty.end();
+}
+
+std::string LocalServer::rid(const std::string& prefix) { return random_id(prefix); }
+std::string LocalServer::uuid() { return random_uuid(); }
+
+const Json& LocalServer::cfg(const std::vector<std::string>& path) const {
+  return _data.cfg(CfgPath(path));
+}
+
+double LocalServer::cfg_num(const std::string& dotted, double def) const {
+  return _data.cfg(CfgPath(dotted), def);
+}
+
+int64_t LocalServer::cfg_int(const std::string& dotted, int64_t def) const {
+  return _data.cfg_int(CfgPath(dotted), def);
+}
+
+double LocalServer::cfg_positive(const std::string& dotted, double def) const {
+  double v = cfg_num(dotted, def);
+  return (std::isfinite(v) && v > 0.0) ? v : def;
+}
+
+// ---------------------------------------------------------------- validators
+
+int64_t LocalServer::p_int(const Json& payload, const std::string& key, int64_t low, int64_t high,
+                           bool required, int64_t def) {
+  const Json& v = jget(payload, key);
+  if (v.is_null()) {
+    if (required) fail("bad_payload", key + " is required");
+    return def;
+  }
+  if (!v.is_number()) {
+    fail("bad_payload", key + " must be a number");
+    return def;
+  }
+  int64_t out = 0;
+  if (v.is_number_float()) {
+    double d = v.get<double>();
+    if (!std::isfinite(d) || d != std::floor(d) || d < static_cast<double>(low) ||
+        d > static_cast<double>(high)) {
+      fail("bad_payload", key + " is out of range");
+      return def;
+    }
+    out = static_cast<int64_t>(d);
+  } else if (v.is_number_unsigned() && v.get<uint64_t>() > static_cast<uint64_t>(INT64_MAX)) {
+    fail("bad_payload", key + " is out of range");
+    return def;
+  } else {
+    out = v.get<int64_t>();
+  }
+  if (out < low || out > high) {
+    fail("bad_payload", key + " is out of range");
+    return def;
+  }
+  return out;
+}
+
+std::string LocalServer::p_key(const Json& payload, const std::string& key, bool required) {
+  const Json& v = jget(payload, key);
+  if (v.is_null()) {
+    if (required) fail("bad_payload", key + " is required");
+    return "";
+  }
+  bool ok = v.is_string();
+  if (ok) {
+    const std::string& s = v.get_ref<const std::string&>();
+    ok = !s.empty() && s.size() <= 48;
+    for (size_t i = 0; ok && i < s.size(); ++i) {
+      char c = s[i];
+      ok = (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+    }
+  }
+  if (!ok) {
+    fail("bad_payload", key + " is not a valid id");
+    return "";
+  }
+  return v.get<std::string>();
+}
+
+std::string LocalServer::p_str(const Json& payload, const std::string& key, size_t max_len,
+                               bool required) {
+  const Json& v = jget(payload, key);
+  if (v.is_null()) {
+    if (required) fail("bad_payload", key + " is required");
+    return "";
+  }
+  if (!v.is_string() || text::length(v.get_ref<const std::string&>()) > max_len) {
+    fail("bad_payload", key);
+    return "";
+  }
+  return v.get<std::string>();
+}
+
+namespace {
+
+bool name_space(uint32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+bool name_refused(uint32_t c) {
+  if (c <= 0x1F) return true;
+  switch (c) {
+    case '<': case '>': case '{': case '}': case '[': case ']': case '\\': case '`':
+      return true;
+    default:
+      break;
+  }
+  // Invisible and direction-control characters.
+  return c == 0xAD || c == 0x061C || c == 0x180E || (c >= 0x200B && c <= 0x200F) ||
+         (c >= 0x202A && c <= 0x202E) || (c >= 0x2060 && c <= 0x206F) || c == 0xFEFF ||
+         (c >= 0xFFF9 && c <= 0xFFFB);
+}
+
+}  // namespace
+
+std::string LocalServer::p_name(const Json& payload, const std::string& key, size_t max_len) {
+  const Json& v = jget(payload, key);
+  bool had_failure = failed();
+  std::string raw = p_str(payload, key, max_len * 4, true);
+  if (!had_failure && failed()) return "";
+  if (!v.is_string()) return "";
+  auto cps = text::decode(raw);
+  size_t b = 0, e = cps.size();
+  while (b < e && name_space(cps[b])) ++b;
+  while (e > b && name_space(cps[e - 1])) --e;
+  std::string trimmed = text::encode(cps, b, e);
+  size_t len = e - b;
+  bool bad = len < 1 || len > max_len;
+  for (size_t i = b; !bad && i < e; ++i) bad = name_refused(cps[i]);
+  if (bad) fail("bad_name");
+  return trimmed;
+}
+
+int64_t LocalServer::p_cell(const Json& payload) {
+  bool had_failure = failed();
+  if (payload.is_object() && (payload.contains("x") || payload.contains("y"))) {
+    int64_t y = p_int(payload, "y", 0, 99);
+    int64_t x = p_int(payload, "x", 0, 99);
+    if (!had_failure && failed()) return 0;
+    return GameRules::cell_id(x, y);
+  }
+  return p_int(payload, "plot", 0, 10099);
+}
+
+// ---------------------------------------------------------------- entry points
+
+const Json& LocalServer::world_of(const std::string& user) const {
+  const Json& m = jget(table("memberships"), user);
+  if (m.is_null()) return json_empty_object();
+  const Json& w = jget(table("worlds"), arg_text(m));
+  return w.is_object() ? w : json_empty_object();
+}
+
+std::string LocalServer::world_key_of(const std::string& user) const {
+  const Json& m = jget(table("memberships"), user);
+  if (m.is_null()) return "";
+  std::string key = arg_text(m);
+  return jget(table("worlds"), key).is_object() ? key : "";
+}
+
+Json* LocalServer::stored_world_of(const std::string& user) {
+  std::string key = world_key_of(user);
+  if (key.empty()) return nullptr;
+  return &worlds()[key];
+}
+
+Json LocalServer::handle(const std::string& user, const std::string& function, const Json& args) {
+  begin_request();
+  try {
+    return call_function(user, function, args.is_object() ? args : json_empty_object());
+  } catch (const std::exception& e) {
+    log::error("Server error in " + function + ": " + e.what());
+  } catch (...) {
+    log::error("Server error in " + function);
+  }
+  _bag_bypass = false;
+  _ignore_upkeep = false;
+  return err_now("server_error");
+}
+
+Json LocalServer::call_function(const std::string& user, const std::string& function,
+                                const Json& args) {
+  if (function == "game_action") {
+    const Json& payload = jget(args, "p_payload");
+    return game_action(user, arg_text(jget(args, "p_action")),
+                       payload.is_null() ? json_empty_object() : payload, jget(args, "p_request_id"));
+  }
+  if (function == "server_time") {
+    Json r = Json::object();
+    r["ok"] = true;
+    r["server_time"] = _now;
+    return r;
+  }
+  if (const FunctionHandler* fn = _table.function(function)) return (*fn)(*this, user, args);
+  for (const char* known : kKnownFunctions)
+    if (function == known) return err_now("not_implemented");
+  return err_now("unknown_function");
+}
+
+Json LocalServer::game_action(const std::string& user, const std::string& action,
+                              const Json& payload, const Json& request_id) {
+  // 1-3: refused before anything is looked up, and never logged.
+  std::string req = arg_text(request_id);
+  if (req.empty()) return err_now("missing_request_id");
+  if (!valid_action_name(action)) return err_now("unknown_action");
+  if (!payload.is_object() || text::length(text::dump(payload)) > kMaxPayloadChars)
+    return err_now("bad_payload");
+
+  // 4: replay.
+  Json& log_table = action_log();
+  auto found = log_table.find(req);
+  if (found != log_table.end()) {
+    const Json& entry = *found;
+    if (!entry.is_object() || rec::entry::user(entry) != user ||
+        rec::entry::action(entry) != action || !jget(entry, "response").is_object())
+      return err_now("bad_request_id");
+    Json answer = jget(entry, "response");
+    answer["replayed"] = true;
+    return answer;
+  }
+
+  // 5: rate limit over this user's logged requests of the last 10 seconds.
+  int64_t limit = cfg_int("rate_limit.actions_per_10s", 40);
+  int64_t recent = 0;
+  for (const auto& e : log_table) {
+    if (e.is_object() && rec::entry::user(e) == user && _now - rec::entry::t(e) < 10.0) ++recent;
+  }
+  if (recent >= limit) {
+    Json answer = err_now("slow_down");
+    log_response(req, user, action, answer);
+    return answer;
+  }
+
+  // 6: the user's world.
+  std::string key = world_key_of(user);
+  if (key.empty()) {
+    Json answer = err_now("no_world");
+    log_response(req, user, action, answer);
+    return answer;
+  }
+
+  // 7: the copy that is committed only on success.
+  Json copy = worlds()[key];
+  _fail_code.clear();
+  _fail_detail.clear();
+  _dirty.clear();
+  _item_delta = Json::object();
+  _new_events = Json::array();
+  int64_t coins0 = rec::world::coins(copy);
+  int64_t stars0 = rec::world::cozy_stars(copy);
+  int64_t xp0 = rec::world::cozy_xp(copy);
+
+  // 8-10.
+  process_world(copy);
+  ensure_quests(copy);
+  Json result = dispatch(copy, user, action, payload);
+  _bag_bypass = false;
+  _ignore_upkeep = false;
+  if (!failed() && result.is_null()) fail("unknown_action");
+
+  Json answer = Json::object();
+  if (failed()) {
+    // 11: the copy is dropped with everything the time pass changed.
+    answer["ok"] = false;
+    answer["action"] = action;
+    answer["error"] = _fail_code;
+    answer["detail"] = _fail_detail.empty() ? Json() : Json(_fail_detail);
+    answer["server_time"] = _now;
+    log_response(req, user, action, answer);
+    return answer;
+  }
+
+  // 12: success.
+  refresh_goals(copy);
+  int64_t version = rec::world::state_version(copy) + 1;
+  copy["state_version"] = version;
+  dirty("wallet");
+  Json patch = world_state(copy, &_dirty);
+
+  Json& recent_list = rec::arr(copy, "recent_actions");
+  Json kept = Json::array();
+  for (auto& e : recent_list)
+    if (e.is_object() && _now - rec::entry::t(e) < kRecentWindow) kept.push_back(std::move(e));
+  Json ra = Json::object();
+  ra["user"] = user;
+  ra["action"] = action;
+  ra["payload"] = payload;
+  ra["t"] = _now;
+  kept.push_back(std::move(ra));
+  recent_list = std::move(kept);
+
+  int64_t coins1 = rec::world::coins(copy), stars1 = rec::world::cozy_stars(copy);
+  if (coins1 != coins0 || stars1 != stars0 || !_item_delta.empty()) {
+    Json& audit = rec::arr(copy, "audit");
+    Json delta = Json::object();
+    delta["coins"] = coins1 - coins0;
+    delta["cozy_stars"] = stars1 - stars0;
+    delta["xp"] = rec::world::cozy_xp(copy) - xp0;
+    delta["items"] = _item_delta;
+    Json a = Json::object();
+    a["user"] = user;
+    a["action"] = action;
+    a["delta"] = std::move(delta);
+    a["t"] = _now;
+    audit.push_back(std::move(a));
+    if (audit.size() > kAuditKeep) audit.erase(audit.begin(), audit.end() - kAuditKeep);
+  }
+
+  answer["ok"] = true;
+  answer["action"] = action;
+  answer["result"] = std::move(result);
+  answer["patch"] = std::move(patch);
+  answer["version"] = version;
+  answer["server_time"] = _now;
+  // 13 first, so that nothing after the commit can fail half-way.
+  log_response(req, user, action, answer);
+  worlds()[key] = std::move(copy);
+  return answer;
+}
+
+void LocalServer::log_response(const std::string& request_id, const std::string& user,
+                               const std::string& action, const Json& response) {
+  Json entry = Json::object();
+  entry["user"] = user;
+  entry["action"] = action;
+  entry["response"] = response;
+  entry["t"] = _now;
+  Json& log_table = action_log();
+  log_table[request_id] = std::move(entry);
+  if (log_table.size() <= kLogLimit) return;
+  // Drop the 100 oldest; equal times go in stored order.
+  std::vector<std::pair<double, size_t>> order;
+  order.reserve(log_table.size());
+  size_t i = 0;
+  for (const auto& e : log_table) order.emplace_back(rec::entry::t(e), i++);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<bool> drop(log_table.size(), false);
+  for (size_t k = 0; k < kLogTrim && k < order.size(); ++k) drop[order[k].second] = true;
+  Json kept = Json::object();
+  i = 0;
+  for (auto it = log_table.begin(); it != log_table.end(); ++it, ++i)
+    if (!drop[i]) kept[it.key()] = std::move(it.value());
+  log_table = std::move(kept);
+}
+
+// ---------------------------------------------------------------- dispatch
+
+Json LocalServer::run_handler(const std::string& action, Json& world, const std::string& user,
+                              const Json& payload) {
+  const ActionHandler* h = _table.action(action);
+  if (!h) return Json();
+  return (*h)(*this, world, user, payload);
+}
+
+std::string LocalServer::station_for(const Json& payload) const {
+  const RecipeDefinition* r = _data.recipes.find(arg_text(jget(payload, "recipe")));
+  return r ? r->station : std::string("stove");
+}
+
+std::string LocalServer::building_for_offer(const Json& payload) const {
+  const ShopItemDefinition* offer = _data.offers.find(arg_text(jget(payload, "offer")));
+  if (!offer) return "";
+  if (!offer->requires_feature.empty()) return offer->requires_feature;
+  if (!offer->animal.empty())
+    if (const AnimalDefinition* a = _data.animals.find(offer->animal)) return a->requires_feature;
+  return "";
+}
+
+Json LocalServer::dispatch(Json& world, const std::string& user, const std::string& action,
+                           const Json& payload) {
+  if (action == "debug") {
+    _bag_bypass = true;
+    Json r = dispatch_inner(world, user, action, payload);
+    _bag_bypass = false;
+    if (!failed() && !r.is_null() && jstr(payload, "op") == "set_weather" &&
+        jstr(payload, "weather") == "storm") {
+      double slot = static_cast<double>(GameRules::slot_seconds(_data));
+      if (!(slot > 0)) slot = 3600.0;
+      world["storm_slot"] = static_cast<int64_t>(std::floor(_now / slot)) - 1;
+    }
+    return r;
+  }
+  if (action == "repair") return run_handler(action, world, user, payload);
+  if (action == "cook_start") {
+    std::string station = station_for(payload);
+    if (building_damaged(world, station)) {
+      fail("needs_repair", station);
+      return Json();
+    }
+  }
+  if (action == "buy") {
+    std::string b = building_for_offer(payload);
+    if (!b.empty() && building_built(world, b) && building_damaged(world, b)) {
+      fail("needs_repair", b);
+      return Json();
+    }
+  }
+  if (action == "plant") {
+    const Json& plot = jget(payload, "plot");
+    if (plot.is_number() && to_num(plot, 0.0) >= 10000.0 && building_built(world, "greenhouse") &&
+        building_damaged(world, "greenhouse")) {
+      fail("needs_repair", "greenhouse");
+      return Json();
+    }
+  }
+  return dispatch_inner(world, user, action, payload);
+}
+
+Json LocalServer::dispatch_inner(Json& world, const std::string& user, const std::string& action,
+                                 const Json& payload) {
+  if ((action == "buy" || action == "sell") &&
+      !GameRules::shops_open(_data, rec::world::clock_epoch(world), _now)) {
+    fail("shops_closed");
+    return Json();
+  }
+  if (action == "energy" || action == "eat" || action == "rest") {
+    Json r = run_handler(action, world, user, payload);
+    if (!failed() && !r.is_null() && _table.hooks.update_health)
+      _table.hooks.update_health(*this, world, user);
+    return r;
+  }
+  const Json& fees_cfg = cfg({"upkeep", "fees"});
+  const Json& fees = fees_cfg.is_object() ? fees_cfg : json_empty_object();
+  auto needs_upkeep = [&](const std::string& b) {
+    return !b.empty() && fees.contains(b) && building_built(world, b) && !upkeep_paid(world, b);
+  };
+  if (action == "cook_start") {
+    std::string station = station_for(payload);
+    if (needs_upkeep(station)) {
+      fail("needs_upkeep", station);
+      return Json();
+    }
+  }
+  if (action == "buy") {
+    std::string b = building_for_offer(payload);
+    if (needs_upkeep(b)) {
+      fail("needs_upkeep", b);
+      return Json();
+    }
+  }
+  if (action == "move_building") {
+    _ignore_upkeep = true;
+    Json r = run_handler(action, world, user, payload);
+    _ignore_upkeep = false;
+    return r;
+  }
+  if (action == "place_animal") {
+    Json r = run_handler(action, world, user, payload);
+    if (failed() || r.is_null()) return r;
+    std::string id = arg_text(jget(payload, "animal"));
+    const AreaDefinition* farm = _data.area("farm");
+    for (auto& a : rec::arr(world, "animals")) {
+      if (!a.is_object() || rec::animal::id(a) != id) continue;
+      auto hx = rec::animal::home_x(a), hy = rec::animal::home_y(a);
+      if (farm && hx && hy && GameRules::in_pen(farm->raw, Cell{*hx, *hy})) {
+        a["escaped_at"] = nullptr;
+        a["ate_at"] = _now;
+      }
+      break;
+    }
+    return r;
+  }
+  return run_handler(action, world, user, payload);
+}
+
+// ---------------------------------------------------------------- time-driven hooks
+
+void LocalServer::process_world(Json& world) {
+  if (_table.hooks.process_world) _table.hooks.process_world(*this, world);
+}
+
+void LocalServer::refresh_spots(Json& world) {
+  if (_table.hooks.refresh_spots) _table.hooks.refresh_spots(*this, world);
+}
+
+}  // namespace tw

@@ -1,0 +1,23 @@
+#pragma once
+// Text helpers shared by the server: lengths and cuts count characters (code points), never
+// bytes, and a broken UTF-8 sequence counts as one character per byte instead of throwing.
+#include <cstdint>
+#include <string>
+#include <vector>
+
+#include "core/json.hpp"
+
+namespace tw::text {
+
+std::vector<uint32_t> decode(const std::string& s);
+std::string encode(const std::vector<uint32_t>& cps, size_t from = 0, size_t to = SIZE_MAX);
+size_t length(const std::string& s);
+std::string cut(const std::string& s, size_t max_chars);
+
+// Compact JSON that never throws on invalid UTF-8 (it is replaced).
+std::string dump(const Json& v);
+// A value "taken as text": strings as they are, whole numbers without a fraction,
+// null as "<null>", anything else as compact JSON.
+std::string as_text(const Json& v);
+
+}  // namespace tw::text
