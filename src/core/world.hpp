@@ -96,6 +96,7 @@ class World {
   // "Someone" for null, "" or a non-member; "You" for my_user_id; else the member's name.
   std::string member_name(const Json& user_id) const;
   std::string member_name(const std::string& user_id) const { return member_name(Json(user_id)); }
+  std::string member_name(const char* user_id) const { return member_name(Json(user_id)); }
   // Records by id; an empty map when there is none.
   const Json& crop_at(int64_t plot) const;
   Json crop_now(int64_t plot) const;
