@@ -4,6 +4,7 @@
 
 #include "core/rules/game_rules.hpp"
 #include "core/rules/rules_data.hpp"
+#include "core/rules/slot_weather.hpp"
 
 namespace tw {
 
@@ -36,7 +37,8 @@ EvaluatedCrop GameRules::crop_eval(const GameData& gd, const Json& crop, const R
   // time from planting. Without a growth time each watering carries it for no time at all.
   const bool needs_water = req > 0;
   const double d = needs_water ? growth / static_cast<double>(req) : growth;
-  const double S = static_cast<double>(slot_seconds(gd));
+  const SlotWeather sky(gd, ctx);
+  const double S = sky.slot_seconds();
   const double wilt = bal_num(gd, "crops.wilt_after_seconds", 0.0);
   const double die = bal_num(gd, "crops.die_after_seconds", 0.0);
 
@@ -56,7 +58,7 @@ EvaluatedCrop GameRules::crop_eval(const GameData& gd, const Json& crop, const R
       for (int64_t slot = slot_of(thirsty, S);
            static_cast<double>(slot) * S <= now && steps < kMaxRainLooks; ++slot) {
         ++steps;
-        if (weather_waters(gd, weather_for_slot(gd, ctx, slot))) {
+        if (sky.waters(slot)) {
           rain = std::max(thirsty, static_cast<double>(slot) * S);
           break;
         }

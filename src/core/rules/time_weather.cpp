@@ -4,6 +4,7 @@
 
 #include "core/rules/game_rules.hpp"
 #include "core/rules/rules_data.hpp"
+#include "core/rules/slot_weather.hpp"
 
 namespace tw {
 
@@ -19,20 +20,7 @@ int64_t GameRules::hash32(int64_t a, int64_t b) {
 }
 
 std::string GameRules::season_at(const GameData& gd, const RulesContext& ctx, double t) {
-  if (!ctx.so.empty()) return ctx.so;
-  const Json& cycle_v = bal(gd, "seasons.cycle");
-  // An absent or empty cycle means the one-season default.
-  if (!cycle_v.is_array() || cycle_v.empty()) return "spring";
-  const std::string first = to_str(cycle_v[0]);
-  if (!bal_bool(gd, "seasons.cycle_enabled", false)) return first;
-  double length = bal_num(gd, "seasons.length_days", 14.0) * 86400.0;
-  if (!(length > 0.0)) return first;  // no season length: the cycle never turns
-  double idx = std::floor(std::max(0.0, t - ctx.created) / length);
-  if (!std::isfinite(idx)) return first;
-  double n = static_cast<double>(cycle_v.size());
-  auto i = static_cast<size_t>(std::fmod(idx, n));
-  if (i >= cycle_v.size()) i = 0;
-  return to_str(cycle_v[i]);
+  return SlotWeather(gd, ctx).season_at(t);
 }
 
 int64_t GameRules::slot_seconds(const GameData& gd) {
@@ -42,18 +30,7 @@ int64_t GameRules::slot_seconds(const GameData& gd) {
 
 std::string GameRules::weather_for_slot(const GameData& gd, const RulesContext& ctx,
                                         int64_t slot) {
-  const double S = static_cast<double>(slot_seconds(gd));
-  const double start = static_cast<double>(slot) * S;
-  if (ctx.wo && start + S > ctx.wo->from && start < ctx.wo->until) return ctx.wo->weather;
-  int64_t roll = hash32(ctx.seed, slot) % 100;
-  const SeasonDefinition* season = find_season(gd, season_at(gd, ctx, start));
-  if (!season) return "sunny";
-  int64_t sum = 0;
-  for (const WeatherWeight& w : season_weights_list(*season)) {
-    sum += std::clamp<int64_t>(w.percent, -1000000, 1000000);  // no overflow on absurd weights
-    if (roll < sum) return w.weather;
-  }
-  return "sunny";
+  return SlotWeather(gd, ctx).weather_for_slot(slot);
 }
 
 std::string GameRules::weather_at(const GameData& gd, const RulesContext& ctx, double t) {

@@ -230,3 +230,22 @@ TEST(RulesCropEval, ZeroGrowthOrWaterRequirementNeverDividesByZero) {
   EXPECT_EQ(e["water_count"], 2);
   EXPECT_EQ(e["status"], "ready");
 }
+
+TEST(RulesCropEval, CatchUpAgreesWithTheSlotWeather) {
+  Json seasons = {{"seasons", {{"spring", {{"weather_weights", Json::parse(R"([["rain", 10], ["storm", 5]])")}}}}}};
+  Json weather = {{"weather", {{"rain", {{"waters_crops", true}}}, {"storm", {{"waters_crops", true}}}}}};
+  Json crops = {{"crops", {{"turnip", {{"growth_seconds", 900}, {"water_required", 3}, {"harvest_quantity", 3}}}}}};
+  auto gd = tw::test::make_data({{"data/crops/crops.json", crops},
+                                 {"data/world/weather.json", weather},
+                                 {"data/world/seasons.json", seasons}});
+  for (int64_t seed : {1, 99, 123456, 2147482999}) {
+    RulesContext c;
+    c.seed = seed;
+    int64_t first = 0;
+    while (!GameRules::weather_waters(*gd, GameRules::weather_for_slot(*gd, c, first))) ++first;
+    const double rain_at = first * 3600.0;
+    Json e = GameRules::crop_eval(*gd, turnip({{"planted_at", 10}}), c, std::max(10.0, rain_at) + 1);
+    EXPECT_EQ(e["water_count"], 1) << seed;
+    EXPECT_EQ(e["last_watered_at"], std::max(10.0, rain_at)) << seed;
+  }
+}
