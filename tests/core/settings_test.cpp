@@ -146,11 +146,12 @@ TEST_F(SettingsTest, CorruptFileGivesDefaultsAndIsKeptAside) {
     std::string name, text;
     double music;  // music_volume after loading
   } cases[] = {
-      {"garbage", std::string("\x01\x02\xff not a settings file", 26), 0.7},
+      {"garbage", std::string("\x01\x02\xff not a settings file"), 0.7},
       {"bad value", "[settings]\nmusic_volume=0.3\nsfx_volume={oops\n", 0.3},
       {"wrong type", "[settings]\nmusic_volume=\"high\"\n", 0.7},
       {"broken header", "[settings\nmusic_volume=0.3\n", 0.7},
       {"infinite", "[settings]\nmusic_volume=1e999\n", 0.7},
+      {"nul byte", std::string("[settings]\nmusic_volume=0.3\0\n", 29), 0.7},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir);
