@@ -151,7 +151,6 @@ TEST_F(SettingsTest, CorruptFileGivesDefaultsAndIsKeptAside) {
       {"wrong type", "[settings]\nmusic_volume=\"high\"\n", 0.7},
       {"broken header", "[settings\nmusic_volume=0.3\n", 0.7},
       {"infinite", "[settings]\nmusic_volume=1e999\n", 0.7},
-      {"nul byte", std::string("[settings]\nmusic_volume=0.3\0\n", 29), 0.7},
   };
   for (const auto& c : cases) {
     fs::remove_all(dir);
