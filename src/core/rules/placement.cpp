@@ -95,6 +95,11 @@ Rect interactable_rect(const Json& it, int64_t extra_rows) {
               tile_coord(jget(it, "h"), 1) + extra_rows};
 }
 
+// Caller rectangles may come from payloads: keep their sums in range.
+Rect clamp_rect(const Rect& r) {
+  return Rect{clamp_coord(r.x), clamp_coord(r.y), clamp_coord(r.w), clamp_coord(r.h)};
+}
+
 bool cell_id_in(const std::vector<int64_t>& ids, const Rect& r) {
   for (int64_t id : ids)
     if (r.contains(GameRules::cell_xy(id))) return true;
@@ -138,8 +143,9 @@ Rect GameRules::obstacle_rect(const GameData& gd, const Json& ob) {
 }
 
 std::string GameRules::garden_blocked(const GameData& gd, const Json& raw, const GardenState& g,
-                                      const Rect& r, const std::string& purpose,
+                                      const Rect& r_in, const std::string& purpose,
                                       const std::string& ignore) {
+  const Rect r = clamp_rect(r_in);
   if (r.empty() || !inside_placement(raw, r)) return "cannot_place_here";
   for (int64_t y = r.y; y < r.y + r.h; ++y)
     for (int64_t x = r.x; x < r.x + r.w; ++x)
@@ -201,7 +207,8 @@ std::string GameRules::garden_blocked(const GameData& gd, const Json& raw, const
 }
 
 bool GameRules::garden_ring_clear(const GameData& gd, const Json& raw, const GardenState& g,
-                                  const Rect& r) {
+                                  const Rect& r_in) {
+  const Rect r = clamp_rect(r_in);
   std::vector<Rect> taken;
   for (const Json& s : jarr(raw, "structures"))
     if (auto solid = Rect::from_list(jget(s, "solid"))) taken.push_back(*solid);
@@ -317,6 +324,8 @@ bool GameRules::tile_free(const GameData& gd, const Json& raw, const Json& objec
 
 bool GameRules::spot_reachable(const GameData& gd, const Json& raw, const Json& objects, int64_t x,
                                int64_t y) {
+  x = clamp_coord(x);
+  y = clamp_coord(y);
   auto ch = layout_char(raw, x, y);
   if (ch && !char_solid(raw, *ch)) return tile_free(gd, raw, objects, x, y);
   static const Cell kNeighbours[] = {{0, 1}, {-1, 0}, {1, 0}, {0, -1}};

@@ -8,7 +8,7 @@
 
 namespace tw::rules_detail {
 
-SlotWeather::SlotWeather(const GameData& gd, const RulesContext& ctx) : _gd(gd), _ctx(ctx) {
+SlotWeather::SlotWeather(const GameData& gd, const RulesContext& ctx) : _ctx(ctx) {
   _S = static_cast<double>(GameRules::slot_seconds(gd));
   std::vector<std::string> ids;
   if (!ctx.so.empty()) {

@@ -29,7 +29,6 @@ class SlotWeather {
   // The weight entry the slot's roll falls in; -1 for the "sunny" fallback; -2 when overridden.
   int pick(int64_t slot, const Season** season) const;
 
-  const GameData& _gd;
   const RulesContext& _ctx;
   double _S = 3600.0;
   bool _cycle_turns = false;

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "core/rules/game_rules.hpp"
 #include "rules_test_data.hpp"
 
@@ -335,4 +337,20 @@ TEST(RulesRoom, FreeTilesAndReachableSpots) {
   Json two = boxed;
   two.erase(2);
   EXPECT_TRUE(GameRules::spot_reachable(*gd, room, two, 4, 2));     // right side still free
+}
+
+TEST(RulesRoom, HugeCoordinatesAreRefusedCleanly) {
+  auto gd = catalogue();
+  const tw::AreaDefinition room = tw::AreaDefinition::from_dict(tw::test::read_fixture("cottage_room.json"));
+  const Json farm = tw::test::read_fixture("garden_farm.json");
+  const int64_t big = std::numeric_limits<int64_t>::max();
+  const int64_t small = std::numeric_limits<int64_t>::min();
+  for (int64_t v : {big, small, big - 1}) {
+    EXPECT_EQ(GameRules::validate_placement(*gd, room, Json::array(), "table", v, 3, 0), "cannot_place_here");
+    EXPECT_EQ(GameRules::validate_placement(*gd, room, Json::array(), "painting", v, 1, 0), "cannot_place_here");
+    EXPECT_EQ(GameRules::garden_blocked(*gd, farm, GardenState(), Rect{v, 3, big, 1}, "till"), "cannot_place_here");
+    EXPECT_FALSE(GameRules::garden_ring_clear(*gd, farm, GardenState(), Rect{v, v, 1, 1}));
+    EXPECT_FALSE(GameRules::tile_free(*gd, farm, Json::array(), v, v));
+    EXPECT_FALSE(GameRules::spot_reachable(*gd, farm, Json::array(), v, v));
+  }
 }
