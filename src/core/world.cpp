@@ -41,9 +41,12 @@ void World::apply_full(const Json& state) {
     clear();
     return;
   }
+  ++_generation;
+  const uint64_t gen = _generation;
   _seen_feed.clear();
   for (const Json& ev : jarr(state, "feed")) _seen_feed.insert(jint(ev, "id", 0));
   apply_sections(state, true);
+  if (_generation != gen) return;
   _version = jint(_world, "state_version", 0);
   set_synced(true);
   world_loaded.emit();
@@ -63,8 +66,10 @@ bool World::apply_patch(const Json& patch, int64_t v, bool from_broadcast) {
     return false;
   }
   const bool gap = v >= 0 && v != _version + 1;
+  const uint64_t gen = _generation;
   apply_sections(patch, false);
-  if (v >= 0) {
+  if (_generation != gen) return false;
+  if (v > _version) {
     _version = v;
     if (_world.is_object()) _world["state_version"] = v;
   }
@@ -76,46 +81,58 @@ bool World::apply_patch(const Json& patch, int64_t v, bool from_broadcast) {
 }
 
 void World::apply_sections(const Json& s, bool full) {
+  // A listener may clear the mirror or load another state; the rest of this one is then void.
+  const uint64_t gen = _generation;
+  auto gone = [&] { return _generation != gen; };
+  if (gone()) return;
   if (const Json& t = jget(s, "server_time"); t.is_number()) _clock.observe_server_time(to_num(t), 0.0);
 
+  if (gone()) return;
   if (const Json& w = jget(s, "world"); w.is_object()) {
     Json old_features = jobj(_world, "features");
     Json old_pos = jobj(_world, "building_pos");
     _world = w;
     wallet_changed.emit();
-    if (!same_content(jobj(_world, "features"), old_features)) features_changed.emit();
-    if (!same_content(jobj(_world, "building_pos"), old_pos)) buildings_moved.emit();
+    if (!gone() && !same_content(jobj(_world, "features"), old_features)) features_changed.emit();
+    if (!gone() && !same_content(jobj(_world, "building_pos"), old_pos)) buildings_moved.emit();
   }
 
+  if (gone()) return;
   if (const Json& w = jget(s, "wallet"); w.is_object()) {
     if (!_world.is_object()) _world = Json::object();
     for (auto it = w.begin(); it != w.end(); ++it) _world[it.key()] = it.value();
     wallet_changed.emit();
   }
 
+  if (gone()) return;
   if (jhas(s, "members")) {
     _members = list_or_empty(s["members"]);
     members_changed.emit();
   }
 
+  if (gone()) return;
   if (const Json& rooms = jget(s, "rooms"); rooms.is_object()) {
     if (!_rooms.is_object()) _rooms = Json::object();
     for (auto it = rooms.begin(); it != rooms.end(); ++it) {
+      if (gone()) return;
       _rooms[it.key()] = it.value();
       room_changed.emit(it.key());
     }
   }
 
+  if (gone()) return;
   if (s.is_object() && s.contains("inventory")) {
     _inventory = jobj(s, "inventory");
     inventory_changed.emit();
   }
 
+  if (gone()) return;
   if (const Json& f = jget(s, "farm"); f.is_object()) {
     _farm = f;
     farm_changed.emit();
   }
 
+  if (gone()) return;
   if (jhas(s, "animals")) {
     _animals = list_or_empty(s["animals"]);
     if (const Json& fr = jget(s, "fox_recent"); fr.is_boolean()) _fox_recent = fr.get<bool>();
@@ -123,56 +140,67 @@ void World::apply_sections(const Json& s, bool full) {
     animals_changed.emit();
   }
 
+  if (gone()) return;
   if (jhas(s, "cooking_jobs")) {
     _cooking_jobs = list_or_empty(s["cooking_jobs"]);
     jobs_changed.emit();
   }
 
+  if (gone()) return;
   if (jhas(s, "quests")) {
     _quests = list_or_empty(s["quests"]);
     if (const Json& d = jget(s, "daily_bonus_claimed"); d.is_boolean()) _daily_bonus_claimed = d.get<bool>();
     quests_changed.emit();
   }
 
+  if (gone()) return;
   if (jhas(s, "life_book")) {
     _life_book = list_or_empty(s["life_book"]);
     life_book_changed.emit();
   }
 
+  if (gone()) return;
   if (jhas(s, "projects")) {
     _projects = list_or_empty(s["projects"]);
     projects_changed.emit();
   }
 
+  if (gone()) return;
   if (jhas(s, "memories")) {
     _memories = list_or_empty(s["memories"]);
     memories_changed.emit();
   }
 
+  if (gone()) return;
   if (s.is_object() && s.contains("invite")) {
     const Json& inv = s["invite"];
     _invite = inv.is_object() ? inv : Json();
   }
 
+  if (gone()) return;
   if (const Json& u = jget(s, "upkeep"); u.is_object()) {
     _upkeep = u;
     upkeep_changed.emit();
   }
+  if (gone()) return;
   if (const Json& st = jget(s, "storage"); st.is_object()) {
     _storage = st;
     storage_changed.emit();
   }
+  if (gone()) return;
   if (const Json& d = jget(s, "damage"); d.is_object()) {
     _damage = d;
     damage_changed.emit();
   }
 
+  if (gone()) return;
   if (jhas(s, "feed")) {
     const Json& events = list_or_empty(s["feed"]);
     if (full) {
       _feed = events;
     } else {
       for (const Json& ev : events) {
+        if (gone()) return;
         if (!ev.is_object()) continue;
         int64_t id = jint(ev, "id", 0);
         if (!_seen_feed.insert(id).second) continue;
@@ -207,6 +235,7 @@ void World::reset_fields() {
 }
 
 void World::clear() {
+  ++_generation;
   reset_fields();
   set_synced(false);
 }

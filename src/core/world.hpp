@@ -165,6 +165,7 @@ class World {
   int64_t _version = 0;
   bool _synced = false;
   std::set<int64_t> _seen_feed;
+  uint64_t _generation = 0;  // bumped by clear and apply_full
 };
 
 }  // namespace tw

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -311,6 +312,24 @@ TEST_F(WorldTest, ClearAndNullState) {
   rec.seen.clear();
   world.apply_patch({{"feed", feed_events(13, 13)}}, 6);
   EXPECT_EQ(rec.seen, std::vector<std::string>{"feed:13"});
+}
+
+TEST_F(WorldTest, ListenerThatClearsStopsTheRestOfTheState) {
+  world.apply_full(snapshot());
+  Recorder rec(world);
+  ScopedConnection c = world.members_changed.connect([&] { world.clear(); });
+  EXPECT_FALSE(world.apply_patch({{"wallet", {{"coins", 1}}}, {"members", Json::array()}, {"inventory", {{"egg", 9}}}}, 6));
+  EXPECT_FALSE(world.has_world());  // no half world rebuilt from the rest of the patch
+  EXPECT_EQ(world.version(), 0);
+  EXPECT_EQ(world.qty("egg"), 0);
+  EXPECT_EQ(rec.seen, (std::vector<std::string>{"wallet", "members", "unsynced"}));
+
+  // A full state cleared by its own listener is not reported as loaded.
+  rec.seen.clear();
+  world.apply_full(snapshot());
+  EXPECT_FALSE(world.has_world());
+  EXPECT_FALSE(world.synced());
+  EXPECT_EQ(std::count(rec.seen.begin(), rec.seen.end(), "world_loaded"), 0);
 }
 
 TEST_F(WorldTest, RulesContextAndGardenState) {
