@@ -210,10 +210,10 @@ TEST_F(Pipeline, FunctionTable) {
   EXPECT_EQ(t, (Json{{"ok", true}, {"server_time", h.now}}));
   EXPECT_EQ(h.call("u1", "no_such_function")["error"], "unknown_function");
   EXPECT_EQ(h.call("u1", "session_start")["ok"], true);
-  h.s().actions().on_function("session_ping", [](LocalServer& s, const std::string& u, const Json& a) {
+  h.s().actions().on_function("test_function", [](LocalServer& s, const std::string& u, const Json& a) {
     return Json{{"ok", true}, {"user", u}, {"room", jget(a, "p_room")}, {"server_time", s.now()}};
   });
-  Json ping = h.call("u1", "session_ping", {{"p_room", "kitchen"}});
+  Json ping = h.call("u1", "test_function", {{"p_room", "kitchen"}});
   EXPECT_EQ(ping["user"], "u1");
   EXPECT_EQ(ping["room"], "kitchen");
 }

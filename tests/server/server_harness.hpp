@@ -9,6 +9,7 @@
 
 #include "core/game_data.hpp"
 #include "core/json.hpp"
+#include "core/log.hpp"
 #include "server/local_server.hpp"
 
 namespace tw::testing {
@@ -94,7 +95,10 @@ class ServerHarness {
   explicit ServerHarness(const std::map<std::string, Json>& docs = server_test_docs(),
                          bool dev_build = false)
       : _dev(dev_build) {
+    // The test data leaves most files out on purpose; their warnings are noise here.
+    auto old = log::set_sink([](log::Level, const std::string&) {});
     data.load_documents(docs);
+    log::set_sink(old);
     rebuild();
   }
 
