@@ -3,12 +3,15 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <cstdlib>
 #include <fstream>
+#include <optional>
 #include <map>
 #include <string>
 #include <vector>
 
 #include "core/log.hpp"
+#include "core/user_dir.hpp"
 
 // Cases name only the sources they set; the rest stay empty on purpose.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -259,6 +262,42 @@ TEST_F(ConfigTest, DescribeNeverShowsSecrets) {
   EXPECT_EQ(d.find("sekrit"), std::string::npos) << d;
   EXPECT_EQ(d.find("pw"), std::string::npos) << d;
   EXPECT_EQ(d, "backend=supabase profile=A dev=false url=https://proj.example/v1");
+}
+
+// Puts an environment variable back as it was.
+struct EnvGuard {
+  std::string name;
+  std::optional<std::string> old;
+  explicit EnvGuard(const char* n) : name(n) {
+    if (const char* v = std::getenv(n)) old = v;
+  }
+  ~EnvGuard() {
+    if (old)
+      setenv(name.c_str(), old->c_str(), 1);
+    else
+      unsetenv(name.c_str());
+  }
+};
+
+TEST(UserDataDir, FollowsXdgThenHomeAndCanBeOverridden) {
+  EnvGuard xdg("XDG_DATA_HOME"), home("HOME");
+  setenv("XDG_DATA_HOME", "/tmp/xdg-test", 1);
+  setenv("HOME", "/tmp/home-test", 1);
+  EXPECT_EQ(default_user_data_dir(), "/tmp/xdg-test/tansywick");
+  setenv("XDG_DATA_HOME", "relative/path", 1);  // not absolute: ignored, as the XDG rules say
+  EXPECT_EQ(default_user_data_dir(), "/tmp/home-test/.local/share/tansywick");
+  unsetenv("XDG_DATA_HOME");
+  EXPECT_EQ(default_user_data_dir(), "/tmp/home-test/.local/share/tansywick");
+
+  std::string before = user_data_dir();
+  auto dir = std::filesystem::temp_directory_path() / "tw_user_dir_test" / "nested";
+  std::filesystem::remove_all(dir.parent_path());
+  set_user_data_dir(dir.string());
+  EXPECT_EQ(user_path("settings_A.cfg"), (dir / "settings_A.cfg").string());
+  EXPECT_TRUE(ensure_user_data_dir());
+  EXPECT_TRUE(std::filesystem::is_directory(dir));
+  std::filesystem::remove_all(dir.parent_path());
+  set_user_data_dir(before);
 }
 
 }  // namespace
