@@ -10,9 +10,11 @@
 #if __has_include(<stb/stb_image.h>)
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
-#else
+#define TANSY_HAVE_STB 1
+#elif __has_include(<stb_image.h>)
 #include <stb_image.h>
 #include <stb_image_write.h>
+#define TANSY_HAVE_STB 1
 #endif
 
 namespace tw::gfx {
@@ -70,6 +72,17 @@ void Image::flip_vertical() {
 
 Image placeholder_image() { return Image(16, 16, Color::rgba8(255, 0, 255)); }
 
+#ifndef TANSY_HAVE_STB
+// A build without the stb headers still links; every picture is then missing.
+bool decode_png(const uint8_t*, size_t, Image&, std::string* error) {
+  if (error) *error = "no PNG decoder in this build";
+  return false;
+}
+bool encode_png(const Image&, std::vector<uint8_t>& out) {
+  out.clear();
+  return false;
+}
+#else
 bool decode_png(const uint8_t* data, size_t size, Image& out, std::string* error) {
   if (!data || size == 0 || size > size_t(0x7fffffff)) {
     if (error) *error = "empty or oversized file";
@@ -96,6 +109,8 @@ bool decode_png(const uint8_t* data, size_t size, Image& out, std::string* error
   return true;
 }
 
+#endif
+
 bool load_png(const std::string& path, Image& out, std::string* error) {
   std::string bytes;
   if (!read_text_file(path, bytes)) {
@@ -105,6 +120,7 @@ bool load_png(const std::string& path, Image& out, std::string* error) {
   return decode_png(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), out, error);
 }
 
+#ifdef TANSY_HAVE_STB
 namespace {
 void append_bytes(void* ctx, void* data, int size) {
   auto* v = static_cast<std::vector<uint8_t>*>(ctx);
@@ -120,6 +136,7 @@ bool encode_png(const Image& img, std::vector<uint8_t>& out) {
                                 img.width * 4) != 0 &&
          !out.empty();
 }
+#endif
 
 bool save_png(const Image& img, const std::string& path) {
   std::vector<uint8_t> bytes;

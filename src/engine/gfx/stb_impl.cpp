@@ -18,7 +18,7 @@
 #if __has_include(<stb/stb_image.h>)
 #include <stb/stb_image.h>
 #include <stb/stb_image_write.h>
-#else
+#elif __has_include(<stb_image.h>)
 #include <stb_image.h>
 #include <stb_image_write.h>
 #endif
