@@ -1,4 +1,5 @@
 #include "server/action_groups.hpp"
+#include "server/away.hpp"
 #include "server/world_functions.hpp"
 
 namespace tw {
@@ -6,6 +7,7 @@ namespace tw {
 void register_all_actions(ActionTable& t) {
   register_world_functions(t);
   register_session_functions(t);
+  register_away_summary(t);
   register_storage_actions(t);
 }
 
