@@ -1,6 +1,7 @@
 #include "core/config.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <cstdlib>
@@ -32,7 +33,7 @@ class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = std::filesystem::temp_directory_path() /
-          ("tw_config_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) + "_" +
+          ("tw_config_" + std::to_string(::getpid()) + "_" +
            ::testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::create_directories(dir);
     old_sink = log::set_sink([this](log::Level lv, const std::string& m) {
@@ -290,7 +291,7 @@ TEST(UserDataDir, FollowsXdgThenHomeAndCanBeOverridden) {
   EXPECT_EQ(default_user_data_dir(), "/tmp/home-test/.local/share/tansywick");
 
   std::string before = user_data_dir();
-  auto dir = std::filesystem::temp_directory_path() / "tw_user_dir_test" / "nested";
+  auto dir = std::filesystem::temp_directory_path() / ("tw_user_dir_" + std::to_string(::getpid())) / "nested";
   std::filesystem::remove_all(dir.parent_path());
   set_user_data_dir(dir.string());
   EXPECT_EQ(user_path("settings_A.cfg"), (dir / "settings_A.cfg").string());

@@ -1,6 +1,7 @@
 #include "core/settings.hpp"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -19,7 +20,8 @@ class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
     dir = fs::temp_directory_path() /
-          (std::string("tw_settings_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+          (std::string("tw_settings_") + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir);
     fs::create_directories(dir);
     old_sink = log::set_sink([this](log::Level lv, const std::string& m) {
