@@ -24,6 +24,14 @@ class Canvas {
   void set_modulate(Color c) { _modulate = c; }
   BlendMode blend() const { return _blend; }
   void set_blend(BlendMode b) { _blend = b; }
+  // The screen (viewport) size, so items can skip what lies off screen.
+  void set_viewport(Vec2 size) { _viewport = size; }
+  Vec2 viewport() const { return _viewport; }
+  // The part of local space that lands on screen (empty when the viewport is unknown).
+  Rect2 visible_rect() const;
+  // The font used when an item names none.
+  const BitmapFont* default_font() const { return _font; }
+  void set_default_font(const BitmapFont* f) { _font = f; }
 
   void rect(const Rect2& r, Color c);
   // Outline inside the rectangle's edge.
@@ -57,6 +65,8 @@ class Canvas {
   Transform2D _xf;
   Color _modulate;
   BlendMode _blend;
+  Vec2 _viewport;
+  const BitmapFont* _font = nullptr;
 };
 
 }  // namespace tw

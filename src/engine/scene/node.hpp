@@ -18,6 +18,7 @@ namespace tw {
 class Node;
 class SceneTree;
 class Tween;
+class NodeInputAccess;
 
 namespace detail {
 struct NodeLife {
@@ -159,6 +160,7 @@ class Node {
 
  private:
   friend class SceneTree;
+  friend class NodeInputAccess;
   void propagate_enter(SceneTree* tree);
   void propagate_ready();
   void propagate_exit();

@@ -13,6 +13,8 @@
 namespace tw {
 
 class PhysicsWorld;
+class Engine;
+class Input;
 
 // A one-shot timer made by SceneTree::create_timer; nobody needs to keep it alive.
 class SceneTimer {
@@ -94,6 +96,12 @@ class SceneTree {
   PhysicsWorld* physics() const { return _physics; }
   void set_physics(PhysicsWorld* w) { _physics = w; }
 
+  // The main loop object running this tree (null in bare tree tests) and its input state.
+  Engine* engine() const { return _engine; }
+  void set_engine(Engine* e) { _engine = e; }
+  Input* input() const { return _input; }
+  void set_input(Input* in) { _input = in; }
+
   // Nodes entering or leaving, for services that index them (physics).
   Signal<Node*> node_added;
   Signal<Node*> node_removing;
@@ -124,6 +132,8 @@ class SceneTree {
   bool _screen_pending = false;
 
   PhysicsWorld* _physics = nullptr;
+  Engine* _engine = nullptr;
+  Input* _input = nullptr;
 };
 
 }  // namespace tw
