@@ -10,6 +10,11 @@ using std::suspend_never;
 }  // namespace tw::coro
 #elif __has_include(<experimental/coroutine>)
 #include <experimental/coroutine>
+#if defined(__clang__)
+// clang 14 warns at every coroutine that the experimental traits are going away; this
+// header is exactly where that is handled.
+#pragma clang diagnostic ignored "-Wdeprecated-experimental-coroutine"
+#endif
 namespace tw::coro {
 using std::experimental::coroutine_handle;
 using std::experimental::suspend_always;

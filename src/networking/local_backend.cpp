@@ -1,0 +1,356 @@
+#include "networking/local_backend.hpp"
+
+#include <sys/stat.h>
+#include <sys/types.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+
+#include "core/config.hpp"
+#include "core/log.hpp"
+#include "core/paths.hpp"
+#include "core/user_dir.hpp"
+#include "server/world_functions.hpp"
+
+namespace tw {
+
+namespace {
+
+double unix_now() {
+  timespec ts{};
+  clock_gettime(CLOCK_REALTIME, &ts);
+  return static_cast<double>(ts.tv_sec) + static_cast<double>(ts.tv_nsec) * 1e-9;
+}
+
+void sleep_ms(int ms) {
+  timespec ts{ms / 1000, (ms % 1000) * 1000000L};
+  while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
+  }
+}
+
+std::string trim(const std::string& s) {
+  const char* ws = " \t\r\n\v\f";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+std::string lower(std::string s) {
+  for (char& c : s)
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  return s;
+}
+
+// Never throws on odd text: a bad UTF-8 sequence is replaced rather than failing the write.
+std::string to_text(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+Json fail(const std::string& code) { return Json{{"ok", false}, {"error", code}}; }
+
+bool is_ok(const Json& answer) { return jbool(answer, "ok"); }
+
+}  // namespace
+
+LocalBackendOptions LocalBackendOptions::from_config(const Config& config, Scheduler* scheduler) {
+  LocalBackendOptions o;
+  o.sandbox = config.sandbox();
+  o.profile = config.profile();
+  o.scheduler = scheduler;
+  o.server.dev_build = config.is_dev_build();
+  return o;
+}
+
+LocalBackend::LocalBackend(const GameData& data, LocalBackendOptions opts)
+    : latency_ms(opts.latency_ms), _data(data), _opts(std::move(opts)) {
+  _data_dir = _opts.data_dir.empty() ? user_data_dir() : _opts.data_dir;
+  _db_path = path_in_data_dir("sandbox_" + _opts.sandbox + ".json");
+  _tmp_path = _db_path + ".tmp";
+  _lock_dir = path_in_data_dir("sandbox_" + _opts.sandbox + ".lock");
+  _user_file = path_in_data_dir("sandbox_user_" + _opts.sandbox + "_" + _opts.profile + ".txt");
+  _server = std::make_unique<LocalServer>(_data, _db, _opts.server);
+}
+
+LocalBackend::~LocalBackend() {
+  if (_lock_held) release_lock();
+}
+
+std::string LocalBackend::path_in_data_dir(const std::string& name) const {
+  if (_data_dir.empty()) return name;
+  if (_data_dir.back() == '/') return _data_dir + name;
+  return _data_dir + "/" + name;
+}
+
+// ---------------------------------------------------------------- files
+
+LocalBackend::FileStamp LocalBackend::stamp_of(const std::string& path) {
+  FileStamp s;
+  struct stat st {};
+  if (::stat(path.c_str(), &st) != 0) return s;
+  s.valid = true;
+  s.dev = static_cast<uint64_t>(st.st_dev);
+  s.ino = static_cast<uint64_t>(st.st_ino);
+  s.size = static_cast<int64_t>(st.st_size);
+  s.mtime_ns = static_cast<int64_t>(st.st_mtim.tv_sec) * 1000000000LL + st.st_mtim.tv_nsec;
+  s.ctime_ns = static_cast<int64_t>(st.st_ctim.tv_sec) * 1000000000LL + st.st_ctim.tv_nsec;
+  return s;
+}
+
+void LocalBackend::replace_db(Json db) {
+  _db = std::move(db);
+  _server = std::make_unique<LocalServer>(_data, _db, _opts.server);
+}
+
+void LocalBackend::load_db() {
+  const FileStamp now = stamp_of(_db_path);
+  // No file: the database in memory stands (the first save creates the file).
+  if (!now.valid) return;
+  // Our own last read or write, untouched since: every other writer renames a new file in
+  // place (new inode) or rewrites it (new size or times), so this never hides a change.
+  if (now == _stamp && _have_committed) return;
+
+  std::string text;
+  if (!read_text_file(_db_path, text)) return;
+  ++_file_reads;
+  Json parsed;
+  std::string why;
+  if (!parse_json(text, parsed, &why) || !parsed.is_object()) {
+    log::error("Invalid JSON: " + _db_path + (why.empty() ? "" : " (" + why + ")"));
+    set_corrupt_file_aside();
+    return;
+  }
+  fix_ints(parsed);
+  replace_db(std::move(parsed));
+  _stamp = now;
+  _committed = std::move(text);
+  _have_committed = true;
+}
+
+void LocalBackend::set_corrupt_file_aside() {
+  // Keep the unreadable file for inspection instead of writing over it.
+  std::string aside = _db_path + ".corrupt-" + std::to_string(static_cast<long long>(unix_now()));
+  for (int n = 1; stamp_of(aside).valid && n < 100; ++n) {
+    aside = _db_path + ".corrupt-" + std::to_string(static_cast<long long>(unix_now())) + "-" + std::to_string(n);
+  }
+  if (std::rename(_db_path.c_str(), aside.c_str()) != 0) {
+    log::error("Could not set aside the unreadable sandbox " + _db_path + "; it is left untouched");
+    return;
+  }
+  log::error("The unreadable sandbox was moved to " + aside);
+  // Continue from the last whole database this instance saw, or an empty one.
+  if (!_have_committed) replace_db(Json::object());
+  _stamp = FileStamp{};
+}
+
+bool LocalBackend::save_db() {
+  std::string text = to_text(_db);
+  std::error_code ec;
+  std::filesystem::create_directories(_data_dir, ec);
+  std::FILE* f = std::fopen(_tmp_path.c_str(), "wb");
+  if (!f) return false;
+  const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
+  const bool closed = std::fclose(f) == 0;
+  if (!wrote || !closed || std::rename(_tmp_path.c_str(), _db_path.c_str()) != 0) {
+    std::remove(_tmp_path.c_str());
+    return false;
+  }
+  _stamp = stamp_of(_db_path);
+  _committed = std::move(text);
+  _have_committed = true;
+  return true;
+}
+
+void LocalBackend::roll_back() {
+  // The change of a call whose save failed must not survive in memory either.
+  Json db = Json::object();
+  if (_have_committed) {
+    Json parsed;
+    if (parse_json(_committed, parsed) && parsed.is_object()) {
+      fix_ints(parsed);
+      db = std::move(parsed);
+    }
+  }
+  replace_db(std::move(db));
+  _stamp = FileStamp{};  // read the file again next time
+}
+
+bool LocalBackend::acquire_lock() {
+  if (_lock_held) return true;
+  std::error_code ec;
+  std::filesystem::create_directories(_data_dir, ec);
+  for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
+    if (::mkdir(_lock_dir.c_str(), 0755) == 0) {
+      _lock_held = true;
+      return true;
+    }
+    struct stat st {};
+    if (::stat(_lock_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
+      const double mtime = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9;
+      if (mtime < unix_now() - LOCK_STALE_SECONDS) {
+        // Left behind by an instance that stopped while holding it.
+        ::rmdir(_lock_dir.c_str());
+      }
+    }
+    sleep_ms(LOCK_SLEEP_MS);
+  }
+  return false;
+}
+
+void LocalBackend::release_lock() {
+  if (!_lock_held) return;
+  ::rmdir(_lock_dir.c_str());
+  _lock_held = false;
+}
+
+// ---------------------------------------------------------------- calls
+
+void LocalBackend::fix_ints(Json& value) {
+  if (value.is_object() || value.is_array()) {
+    for (Json& child : value) fix_ints(child);
+  } else if (value.is_number_float()) {
+    const double d = value.get<double>();
+    if (std::isfinite(d) && d == std::trunc(d) && std::fabs(d) < 1e9) value = static_cast<int64_t>(d);
+  }
+}
+
+void LocalBackend::notify(const std::string& event, const Json& payload) {
+  if (broadcast) broadcast(event, payload);
+}
+
+Task<Json> LocalBackend::call_fn(std::string fn, Json args) {
+  if (latency_ms > 0 && _opts.scheduler) co_await _opts.scheduler->wait(latency_ms / 1000.0);
+  co_return call_now(fn, args);
+}
+
+Json LocalBackend::call_now(const std::string& fn, const Json& args) {
+  const std::string user = signed_in_user ? signed_in_user() : std::string();
+  if (user.empty()) return fail("not_signed_in");
+  if (!acquire_lock()) return fail("network");
+
+  load_db();
+  Json call_args = args.is_object() ? args : Json::object();
+  fix_ints(call_args);
+  Json answer = _server->handle(user, fn, call_args);
+  const bool saved = save_db();
+  release_lock();
+  if (!saved) {
+    log::error("Could not write the sandbox " + _db_path + "; the call was not kept");
+    roll_back();
+    return fail("network");
+  }
+
+  // Hand back plain JSON data, exactly as a hosted answer would arrive.
+  Json plain;
+  if (!parse_json(to_text(answer), plain)) plain = fail("server");
+  fix_ints(plain);
+
+  if (is_ok(plain)) {
+    if (fn == "game_action") {
+      notify("patch", Json{{"by", user},
+                           {"action", to_str(jget(call_args, "p_action"))},
+                           {"version", jget(plain, "version")},
+                           {"patch", jget(plain, "patch")}});
+    } else if (fn == "join_world" || fn == "save_character" || fn == "leave_world" || fn == "unlink_partner") {
+      notify("resync", Json{{"by", user}, {"action", fn}});
+    }
+  }
+  return plain;
+}
+
+// ---------------------------------------------------------------- sign-in
+
+Json LocalBackend::local_session() {
+  std::string id;
+  std::string text;
+  if (read_text_file(_user_file, text)) id = trim(text);
+  if (id.empty()) id = _session_id_fallback;
+  if (id.empty()) {
+    id = LocalServer::uuid();
+    std::error_code ec;
+    std::filesystem::create_directories(_data_dir, ec);
+    if (!write_text_file_atomic(_user_file, id)) {
+      // Still one identity for the rest of this run.
+      log::warn("Could not store the sandbox user id in " + _user_file);
+      _session_id_fallback = id;
+    }
+  }
+  return Json{{"ok", true},
+              {"access_token", "local"},
+              {"refresh_token", "local"},
+              {"expires_at", unix_now() + 86400.0 * 365.0},
+              {"user_id", id}};
+}
+
+Task<Json> LocalBackend::sign_in_id_token(std::string, std::string, std::string) { co_return local_session(); }
+Task<Json> LocalBackend::sign_in_email(std::string, std::string) { co_return local_session(); }
+Task<Json> LocalBackend::sign_up_email(std::string, std::string) { co_return local_session(); }
+Task<Json> LocalBackend::sign_in_password(std::string, std::string) { co_return local_session(); }
+Task<Json> LocalBackend::refresh(std::string) { co_return local_session(); }
+
+// ---------------------------------------------------------------- account
+
+Json LocalBackend::delete_account_now() {
+  const std::string user = signed_in_user ? signed_in_user() : std::string();
+  if (user.empty()) return fail("not_signed_in");
+  if (!acquire_lock()) return fail("network");
+  load_db();
+  _server->begin_request();
+  if (Json* world = _server->stored_world_of(user)) {
+    remove_member(*_server, *world, user, "account_deleted");
+  }
+  Json& users = _server->users();
+  if (users.is_object()) users.erase(user);
+  const bool saved = save_db();
+  release_lock();
+  if (!saved) {
+    log::error("Could not write the sandbox " + _db_path + "; the account was not deleted");
+    roll_back();
+    return fail("network");
+  }
+  std::remove(_user_file.c_str());
+  _session_id_fallback.clear();
+  return Json{{"ok", true}};
+}
+
+Task<Json> LocalBackend::delete_account() { co_return delete_account_now(); }
+
+Json LocalBackend::recover_account_now(const std::string& world_name, const std::string& birth_date) {
+  load_db();
+  const std::string wanted = lower(trim(world_name));
+  const Json& users = _server->table("users");
+  for (const auto& [id, world] : _server->table("worlds").items()) {
+    if (lower(trim(jstr(world, "name"))) != wanted) continue;
+    for (const Json& m : jarr(world, "members")) {
+      const Json& profile = jobj(jobj(users, jstr(m, "user_id")), "profile");
+      const Json& stored = jget(profile, "birth_date");
+      if (stored.is_string() && stored.get<std::string>() == birth_date) return Json{{"ok", true}};
+    }
+  }
+  return fail("no_match");
+}
+
+Task<Json> LocalBackend::recover_account(std::string, std::string world_name, std::string birth_date,
+                                         std::string) {
+  co_return recover_account_now(world_name, birth_date);
+}
+
+bool LocalBackend::reset_sandbox() {
+  if (!acquire_lock()) return false;
+  Json before = std::move(_db);
+  replace_db(Json::object());
+  const bool saved = save_db();
+  release_lock();
+  if (!saved) {
+    log::error("Could not write the sandbox " + _db_path + "; it was not reset");
+    replace_db(std::move(before));
+    return false;
+  }
+  return true;
+}
+
+}  // namespace tw

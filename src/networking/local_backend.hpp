@@ -1,0 +1,124 @@
+#pragma once
+// LocalBackend: the offline sandbox host. Runs the in-process game server over a database kept
+// in one JSON file per sandbox in the per-user data folder, so several instances on one
+// machine (one per profile letter) can play together. A lock directory serialises their
+// load-handle-save steps; every profile signs in with a local identity of its own.
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+#include "core/json.hpp"
+#include "core/scheduler.hpp"
+#include "core/task.hpp"
+#include "networking/backend_impl.hpp"
+#include "server/local_server.hpp"
+
+namespace tw {
+
+class Config;
+class GameData;
+
+struct LocalBackendOptions {
+  std::string data_dir;  // the per-user data folder; user_data_dir() when empty
+  std::string sandbox = "world";
+  std::string profile = "A";
+  int latency_ms = 25;
+  // The simulated latency is waited on this scheduler; without one there is no wait.
+  Scheduler* scheduler = nullptr;
+  ServerOptions server;
+
+  static LocalBackendOptions from_config(const Config& config, Scheduler* scheduler);
+};
+
+class LocalBackend : public BackendImpl {
+ public:
+  static constexpr int LOCK_TRIES = 100;
+  static constexpr int LOCK_SLEEP_MS = 10;
+  static constexpr double LOCK_STALE_SECONDS = 5.0;
+
+  LocalBackend(const GameData& data, LocalBackendOptions opts);
+  ~LocalBackend() override;
+
+  // The signed-in user id (Auth connects it); calls answer "not_signed_in" while it is empty.
+  std::function<std::string()> signed_in_user;
+  // Tells the other sandbox instances about a change: (event, payload). Realtime connects it.
+  std::function<void(const std::string&, const Json&)> broadcast;
+
+  int latency_ms = 25;
+
+  // ---- BackendImpl ----
+  Task<Json> call_fn(std::string fn, Json args) override;
+  Task<Json> sign_in_id_token(std::string provider, std::string id_token, std::string raw_nonce) override;
+  Task<Json> sign_in_email(std::string email, std::string password) override;
+  Task<Json> sign_up_email(std::string email, std::string password) override;
+  Task<Json> sign_in_password(std::string email, std::string password) override;
+  Task<Json> refresh(std::string refresh_token) override;
+  Task<Json> delete_account() override;
+  Task<Json> recover_account(std::string email, std::string world_name, std::string birth_date,
+                             std::string new_password) override;
+
+  // ---- synchronous cores (the async operations above end in these) ----
+  // One backend function under the lock, without the simulated latency.
+  Json call_now(const std::string& fn, const Json& args);
+  Json local_session();
+  Json delete_account_now();
+  Json recover_account_now(const std::string& world_name, const std::string& birth_date);
+  // Under the lock: a fresh empty database, saved. False (and nothing changed) without the lock.
+  bool reset_sandbox();
+
+  // Whole-valued reals below 1e9 in magnitude become integers, in place, recursively.
+  static void fix_ints(Json& value);
+  static Json _fix_ints(Json value) {
+    fix_ints(value);
+    return value;
+  }
+
+  // ---- files ----
+  const std::string& db_path() const { return _db_path; }
+  const std::string& lock_dir() const { return _lock_dir; }
+  const std::string& user_file() const { return _user_file; }
+  bool acquire_lock();
+  void release_lock();
+  bool lock_held() const { return _lock_held; }
+  // Brings the database in memory up to date with the file (see the .cpp for the rules).
+  void load_db();
+  // Writes the database through the temporary file; false when it could not be written.
+  bool save_db();
+
+  LocalServer& server() { return *_server; }
+  Json& db() { return _db; }
+  // How many times the file was actually read and parsed (cache checks).
+  int file_reads() const { return _file_reads; }
+
+ private:
+  struct FileStamp {
+    bool valid = false;
+    uint64_t dev = 0, ino = 0;
+    int64_t size = 0, mtime_ns = 0, ctime_ns = 0;
+    bool operator==(const FileStamp& o) const {
+      return valid == o.valid && dev == o.dev && ino == o.ino && size == o.size && mtime_ns == o.mtime_ns &&
+             ctime_ns == o.ctime_ns;
+    }
+  };
+  static FileStamp stamp_of(const std::string& path);
+  void replace_db(Json db);
+  void roll_back();
+  void set_corrupt_file_aside();
+  std::string path_in_data_dir(const std::string& name) const;
+  void notify(const std::string& event, const Json& payload);
+
+  const GameData& _data;
+  LocalBackendOptions _opts;
+  std::string _data_dir, _db_path, _tmp_path, _lock_dir, _user_file;
+  Json _db = Json::object();
+  std::unique_ptr<LocalServer> _server;
+  FileStamp _stamp;           // the file as last read or written
+  std::string _committed;     // text of the database as last read or written
+  bool _have_committed = false;
+  std::string _session_id_fallback;  // when the user id file cannot be written
+  bool _lock_held = false;
+  int _file_reads = 0;
+};
+
+}  // namespace tw
