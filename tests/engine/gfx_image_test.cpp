@@ -93,6 +93,22 @@ TEST(GfxImage, PixelAccessOutsideThePictureIsHarmless) {
   EXPECT_EQ(img.pixel(0, 1), 0x0A0000FFu);
 }
 
+TEST(GfxImage, HalfSizeByNearestNeighbour) {
+  // Odd sizes halve to whole numbers; each output pixel is one source pixel, never a blend.
+  Image src(5, 3);
+  for (int y = 0; y < 3; ++y)
+    for (int x = 0; x < 5; ++x) src.set_pixel(x, y, uint8_t(x * 10), uint8_t(y * 10), 0);
+  Image half = scale_nearest(src, src.width / 2, src.height / 2);
+  ASSERT_EQ(half.width, 2);
+  ASSERT_EQ(half.height, 1);
+  EXPECT_EQ(half.pixel(0, 0), src.pixel(0, 0));
+  EXPECT_EQ(half.pixel(1, 0), src.pixel(2, 0));
+  Image up = scale_nearest(src, 10, 6);
+  EXPECT_EQ(up.pixel(9, 5), src.pixel(4, 2));
+  EXPECT_FALSE(scale_nearest(src, 0, 3).valid());
+  EXPECT_FALSE(scale_nearest(Image(), 4, 4).valid());
+}
+
 TEST(GfxImage, CompareCountsPixelsOverTolerance) {
   Image a(3, 1, Color::black()), b(3, 1, Color::black());
   b.set_pixel(0, 0, 4, 0, 0);

@@ -70,6 +70,20 @@ void Image::flip_vertical() {
   }
 }
 
+Image scale_nearest(const Image& src, int w, int h) {
+  Image out(w, h);
+  if (!src.valid() || !out.valid()) return Image();
+  for (int y = 0; y < h; ++y) {
+    const int sy = int(int64_t(y) * src.height / h);
+    for (int x = 0; x < w; ++x) {
+      const int sx = int(int64_t(x) * src.width / w);
+      std::memcpy(&out.rgba[(size_t(y) * size_t(w) + size_t(x)) * 4],
+                  &src.rgba[(size_t(sy) * size_t(src.width) + size_t(sx)) * 4], 4);
+    }
+  }
+  return out;
+}
+
 Image placeholder_image() { return Image(16, 16, Color::rgba8(255, 0, 255)); }
 
 #ifndef TANSY_HAVE_STB

@@ -27,6 +27,10 @@ struct Image {
   void flip_vertical();
 };
 
+// Resampled to width x height by nearest neighbour (memory screenshots are half-size copies
+// of the screen). Empty when either size is not positive or the source is invalid.
+Image scale_nearest(const Image& src, int width, int height);
+
 // The 16x16 magenta square shown in place of a missing picture.
 Image placeholder_image();
 
