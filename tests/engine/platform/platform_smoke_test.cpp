@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstdlib>
+#include <string>
 #include <filesystem>
 #include <vector>
 
@@ -65,10 +67,17 @@ TEST(PlatformInput, FingersTakeTheLowestFreeIndex) {
 }
 
 TEST(PlatformWindow, NoDisplayGivesAClearErrorNotACrash) {
-  if (!std::getenv("SDL_VIDEODRIVER") || std::string(std::getenv("SDL_VIDEODRIVER")) != "dummy")
-    GTEST_SKIP() << "only meaningful with the dummy video driver";
+  // The dummy video driver has no GL: the same as a machine without a display.
+  const char* old = std::getenv("SDL_VIDEODRIVER");
+  const std::string saved = old ? old : "";
+  setenv("SDL_VIDEODRIVER", "dummy", 1);
   SdlWindow w;
-  EXPECT_FALSE(w.open({}));
+  const bool opened = w.open({});
+  if (old)
+    setenv("SDL_VIDEODRIVER", saved.c_str(), 1);
+  else
+    unsetenv("SDL_VIDEODRIVER");
+  EXPECT_FALSE(opened);
   EXPECT_FALSE(w.error().empty());
   std::vector<InputEvent> events;
   w.poll_events(events);
