@@ -33,8 +33,7 @@ std::optional<std::string> row_char(const std::string& row, int64_t x) {
   return std::nullopt;
 }
 
-// The legend entry of the cell's character; none outside the layout.
-// `known` tells whether the character has an entry at all.
+// The cell's layout character; none outside the layout rows or past the row's end.
 std::optional<std::string> layout_char(const Json& raw, int64_t x, int64_t y) {
   const Json& layout = jarr(raw, "layout");
   if (y < 0 || y >= static_cast<int64_t>(layout.size())) return std::nullopt;
