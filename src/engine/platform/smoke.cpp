@@ -7,9 +7,7 @@
 #include "core/log.hpp"
 #include "engine/gfx/draw_list.hpp"
 #include "engine/gfx/texture.hpp"
-#include "engine/platform/egl_headless.hpp"
-#include "engine/platform/gles_renderer.hpp"
-#include "engine/platform/sdl_window.hpp"
+#include "engine/platform/display.hpp"
 
 namespace tw::platform {
 
@@ -46,47 +44,34 @@ int run_platform_smoke(int frames, const std::string& capture_path) {
   gfx::DrawList dl;
   gfx::Image last;
 
-  SdlWindow window;
+  Display display;
   WindowOptions opts;
   opts.title = "Tansywick platform check";
   opts.width = 640;
   opts.height = 360;
-  if (window.open(opts)) {
-    GlesRenderer renderer(false);
-    if (!renderer.ok()) return 1;
-    renderer.set_textures(&cache);
-    std::vector<InputEvent> events;
-    for (int f = 0; f < frames && !window.quit_requested(); ++f) {
-      events.clear();
-      window.poll_events(events);
-      const int w = window.drawable_width(), h = window.drawable_height();
-      renderer.begin_frame(w, h, gfx::Color::rgba8(30, 40, 60));
-      draw_scene(dl, checker, f, w, h);
-      renderer.submit(dl);
-      renderer.end_frame();
-      if (f == frames - 1 && !capture_path.empty()) renderer.read_pixels(last);
-      window.swap();
-    }
-    log::info("Platform check: drew " + std::to_string(frames) + " frames in a window");
-  } else {
-    log::info("Platform check: no window (" + window.error() + "), drawing headless");
-    HeadlessGl gl;
-    if (!gl.create()) {
-      log::error("Platform check: no headless GL either: " + gl.error());
-      return 1;
-    }
-    GlesRenderer renderer(true);
-    if (!renderer.ok()) return 1;
-    renderer.set_textures(&cache);
-    for (int f = 0; f < frames; ++f) {
-      renderer.begin_frame(opts.width, opts.height, gfx::Color::rgba8(30, 40, 60));
-      draw_scene(dl, checker, f, opts.width, opts.height);
-      renderer.submit(dl);
-      renderer.end_frame();
-    }
-    if (!capture_path.empty()) renderer.read_pixels(last);
-    log::info("Platform check: drew " + std::to_string(frames) + " frames headless (" + gl.mode() + ")");
+  if (!display.open(opts)) {
+    log::error("Platform check: nothing to draw on: " + display.error());
+    return 1;
   }
+  gfx::Renderer& renderer = display.renderer();
+  renderer.set_textures(&cache);
+  std::vector<InputEvent> events;
+  int drawn = 0;
+  for (int f = 0; f < frames && !display.quit_requested(); ++f) {
+    events.clear();
+    display.poll_events(events);
+    const int w = display.width(), h = display.height();
+    renderer.begin_frame(w, h, gfx::Color::rgba8(30, 40, 60));
+    draw_scene(dl, checker, f, w, h);
+    renderer.submit(dl);
+    renderer.end_frame();
+    // Read before presenting: a swapped back buffer holds nothing reliable.
+    if (f == frames - 1 && !capture_path.empty()) renderer.read_pixels(last);
+    display.present();
+    ++drawn;
+  }
+  log::info("Platform check: drew " + std::to_string(drawn) + " frames " +
+            (display.headless() ? "off-screen" : "in a window"));
   if (!capture_path.empty()) {
     if (!last.valid() || !gfx::save_png(last, capture_path)) {
       log::error("Platform check: could not write " + capture_path);

@@ -7,6 +7,8 @@
 #include <vector>
 
 #include "engine/gfx/image.hpp"
+#include "engine/gfx/draw_list.hpp"
+#include "engine/platform/display.hpp"
 #include "engine/platform/egl_headless.hpp"
 #include "engine/platform/sdl_window.hpp"
 #include "engine/platform/smoke.hpp"
@@ -84,4 +86,39 @@ TEST(PlatformWindow, NoDisplayGivesAClearErrorNotACrash) {
   w.swap();
   w.clipboard_set("hello");
   EXPECT_EQ(w.clipboard_get(), "hello");
+}
+
+TEST(PlatformDisplay, HeadlessDisplayDrawsAtTheAskedSize) {
+  Display d;
+  EXPECT_FALSE(d.is_open());
+  d.renderer().begin_frame(4, 4, gfx::Color::white());  // before open: harmless
+  WindowOptions opts;
+  opts.width = 48;
+  opts.height = 20;
+  if (!d.open(opts, true)) GTEST_SKIP() << "no headless GL here: " << d.error();
+  EXPECT_TRUE(d.headless());
+  EXPECT_EQ(d.width(), 48);
+  EXPECT_EQ(d.height(), 20);
+  gfx::TextureCache cache;
+  d.renderer().set_textures(&cache);
+  gfx::DrawList dl;
+  dl.rect({0, 0, 24, 20}, gfx::Color::rgba8(255, 0, 0));
+  d.renderer().begin_frame(d.width(), d.height(), gfx::Color::black());
+  d.renderer().submit(dl);
+  d.renderer().end_frame();
+  gfx::Image img;
+  ASSERT_TRUE(d.renderer().read_pixels(img));
+  EXPECT_EQ(img.pixel(0, 19), 0xFF0000FFu);
+  EXPECT_EQ(img.pixel(47, 0), 0x000000FFu);
+  std::vector<InputEvent> events;
+  d.poll_events(events);
+  EXPECT_TRUE(events.empty());
+  EXPECT_FALSE(d.quit_requested());
+  d.present();
+  d.device().clipboard_set("x");
+  EXPECT_EQ(d.device().clipboard_get(), "x");
+  // Opening again replaces the old context cleanly.
+  ASSERT_TRUE(d.open(opts, true));
+  d.close();
+  EXPECT_FALSE(d.is_open());
 }
