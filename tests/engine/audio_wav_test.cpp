@@ -65,6 +65,19 @@ TEST(AudioWav, ChunksAreWalkedWithPaddingAndCutFilesKeepWholeFrames) {
   EXPECT_EQ(s.frames(), 5);
 }
 
+TEST(AudioWav, FormatChunkAfterTheData) {
+  std::vector<uint8_t> wav = tw::test::make_wav({1, 16, 8000, 4});
+  // Move the 24-byte "fmt " chunk behind the data chunk.
+  std::vector<uint8_t> moved(wav.begin(), wav.begin() + 12);
+  moved.insert(moved.end(), wav.begin() + 36, wav.end());
+  moved.insert(moved.end(), wav.begin() + 12, wav.begin() + 36);
+  Sound s;
+  std::string why;
+  ASSERT_TRUE(parse_wav(moved.data(), moved.size(), s, &why)) << why;
+  EXPECT_EQ(s.frames(), 4);
+  EXPECT_EQ(s.sample_rate, 8000);
+}
+
 TEST(AudioWav, BadFilesAreRefusedWithAReason) {
   auto with = [](WavSpec spec) { return make_wav(spec); };
   std::vector<uint8_t> good = with({1, 16, 8000, 4});

@@ -60,12 +60,12 @@ bool parse_wav(const uint8_t* b, size_t size, Sound& out, std::string* error) {
         format = rd16(b + body + 24);
       }
       have_fmt = true;
-    } else if (std::memcmp(chunk, "data", 4) == 0) {
+    } else if (std::memcmp(chunk, "data", 4) == 0 && !data) {
       data = b + body;
       // A file cut short keeps the frames it has.
       data_size = len < avail ? len : avail;
-      break;
     }
+    if (data && have_fmt) break;
     if (len > avail) break;
     pos = body + len + (len & 1);  // chunks are padded to even sizes
   }

@@ -22,7 +22,8 @@ class Renderer {
   virtual void submit(const DrawList& list) = 0;
   // Finishes the frame's drawing (does not present; the window does that).
   virtual void end_frame() = 0;
-  // The last frame's pixels, top row first. False when nothing can be read.
+  // The last frame's pixels, top row first. False when nothing can be read. For a window,
+  // read between end_frame and presenting: a presented back buffer holds nothing reliable.
   virtual bool read_pixels(Image& out) = 0;
   // Quads and batches (draw calls) of the last frame, for benchmarks and checks.
   virtual int last_quad_count() const = 0;

@@ -26,11 +26,12 @@ TextureId TextureCache::add(Image img, const std::string& name, bool placeholder
 
 Texture TextureCache::load(const std::string& path) {
   if (auto it = _by_path.find(path); it != _by_path.end()) return get(it->second);
-  std::filesystem::path p(path);
-  std::string full = p.is_absolute() ? path : res_path(path);
+  // Data files may name pictures the way the art tools do.
+  std::string rel = path.rfind("res://", 0) == 0 ? path.substr(6) : path;
+  std::string full = std::filesystem::path(rel).is_absolute() ? rel : res_path(rel);
   Image img;
   std::string why;
-  bool ok = !path.empty() && load_png(full, img, &why);
+  bool ok = !rel.empty() && load_png(full, img, &why);
   if (!ok) {
     log::warn("Missing texture: " + path);
     img = placeholder_image();

@@ -29,7 +29,8 @@ class TextureCache {
  public:
   TextureCache();
 
-  // Loads a PNG once per path (relative paths are under the resource root). A missing or
+  // Loads a PNG once per path (relative paths, also "res://" ones, are under the resource
+  // root). A missing or
   // unreadable picture logs "Missing texture: " + path once and answers a 16x16 magenta
   // placeholder of its own id.
   Texture load(const std::string& path);
