@@ -640,6 +640,28 @@ Problems check_new_world(const GameData& gd) {
       if (!jhas(anchors, key)) p.add(file, std::string("feature_anchors.") + key, "missing");
     if (jhas(anchors, "fence") && rect_of(jget(anchors, "fence")) != rect_of(jget(a->raw, "pen_rect")))
       p.add(file, "feature_anchors.fence", "the fence does not surround the pen");
+    // The fence, flower beds and picnic blanket appear where they stand without looking for
+    // room, so nothing may be tilled there beforehand.
+    std::vector<std::pair<std::string, Cell>> kept;
+    if (auto pen = Rect::from_list(jget(anchors, "fence"))) {
+      const Rect ring = pen->grown();
+      for (int64_t y = ring.y; y < ring.y + ring.h; ++y)
+        for (int64_t x = ring.x; x < ring.x + ring.w; ++x)
+          if (!pen->contains({x, y})) kept.push_back({"fence", {x, y}});
+    }
+    for (const auto& c : jarr(anchors, "flower_garden"))
+      if (auto cell = cell_from_list(c)) kept.push_back({"flower_garden", *cell});
+    if (auto c = cell_from_list(jget(anchors, "picnic_corner"))) {
+      const FurnitureDefinition* blanket = gd.furniture.find("picnic_blanket");
+      const Vec2i fp = blanket ? blanket->footprint(0) : Vec2i{1, 1};
+      for (int64_t y = c->y; y < c->y + fp.y; ++y)
+        for (int64_t x = c->x; x < c->x + fp.x; ++x) kept.push_back({"picnic_corner", {x, y}});
+    }
+    GardenState bare;
+    for (const auto& [what, cell] : kept)
+      if (GameRules::garden_blocked(gd, a->raw, bare, Rect{cell.x, cell.y, 1, 1}, "till").empty())
+        p.add(file, "feature_anchors." + what,
+              "cell " + std::to_string(cell.x) + "," + std::to_string(cell.y) + " can be tilled before the feature covers it");
   }
   return p;
 }
