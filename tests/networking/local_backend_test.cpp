@@ -156,5 +156,191 @@ TEST_F(LocalBackendTest, TwoProfilesPlayTogetherThroughOneFile) {
   EXPECT_EQ(jobj(jobj(fa, "state"), "farm"), jobj(jobj(fb, "state"), "farm"));
 }
 
+
+// Both members of one world, each with an instance of its own.
+class SandboxCouple : public LocalBackendTest {
+ protected:
+  SandboxCouple() : a(data, dir.path, "A"), b(data, dir.path, "B") {
+    a.call("save_character", character("Ann"));
+    b.call("save_character", character("Bo"));
+    Json created = a.call("create_world", Json{{"p_name", "Our Place"}});
+    b.call("join_world", Json{{"p_code", jstr(jobj(created, "invite"), "code")}});
+    a.sent.clear();
+    b.sent.clear();
+  }
+  Instance a, b;
+};
+
+TEST_F(SandboxCouple, ARepeatedRequestIdIsAnsweredFromTheLog) {
+  const std::string rid = Net::uuid4();
+  Json first = a.act("no_such_handler", Json::object(), rid);
+  EXPECT_EQ(jstr(first, "error"), "unknown_action");
+  EXPECT_FALSE(first.contains("replayed"));
+  // The other instance's server holds the same log, read back from the file.
+  Json again = a.act("no_such_handler", Json{{"ignored", 1}}, rid);
+  EXPECT_TRUE(jbool(again, "replayed"));
+  again.erase("replayed");
+  EXPECT_EQ(again, first);
+  EXPECT_EQ(jstr(b.act("no_such_handler", Json::object(), rid), "error"), "bad_request_id");
+  // Failed actions tell the other instances nothing.
+  EXPECT_TRUE(a.sent.empty());
+  EXPECT_TRUE(b.sent.empty());
+}
+
+TEST_F(SandboxCouple, ALockLeftBehindIsTakenOverAndALiveOneAnswersNetwork) {
+  const std::string lock = a.backend->lock_dir();
+  ASSERT_EQ(::mkdir(lock.c_str(), 0755), 0);
+  struct utimbuf old {};
+  old.actime = old.modtime = std::time(nullptr) - 10;
+  ASSERT_EQ(::utime(lock.c_str(), &old), 0);
+  Json r = a.call("session_ping", Json{{"p_room", "farm"}});
+  EXPECT_TRUE(jbool(r, "ok")) << r.dump();
+  EXPECT_FALSE(fs::exists(lock));  // released after the call
+
+  // A fresh lock held by someone else: about a second of tries, then "network".
+  ASSERT_EQ(::mkdir(lock.c_str(), 0755), 0);
+  r = a.call("session_ping", Json{{"p_room", "farm"}});
+  EXPECT_EQ(r, (Json{{"ok", false}, {"error", "network"}}));
+  EXPECT_TRUE(fs::exists(lock));  // not ours to remove
+  EXPECT_FALSE(a.backend->reset_sandbox());
+  ::rmdir(lock.c_str());
+
+  // Without a signed-in user the lock is never touched.
+  Instance nobody(data, dir.path, "C", false);
+  ASSERT_EQ(::mkdir(lock.c_str(), 0755), 0);
+  EXPECT_EQ(jstr(nobody.call("session_ping"), "error"), "not_signed_in");
+  ::rmdir(lock.c_str());
+}
+
+TEST_F(SandboxCouple, AnUnreadableFileIsSetAsideNotOverwritten) {
+  std::vector<std::string> errors;
+  log::Sink old = log::set_sink([&](log::Level l, const std::string& m) {
+    if (l == log::Level::Error) errors.push_back(m);
+  });
+  ASSERT_TRUE(write_text_file_atomic(a.backend->db_path(), "{\"users\": {\"x\": "));
+  // A fresh instance has no database of its own to fall back on: it starts empty.
+  Instance c(data, dir.path, "C");
+  Json r = c.call("session_start");
+  log::set_sink(old);
+  EXPECT_TRUE(jbool(r, "ok"));
+  EXPECT_TRUE(jget(r, "state").is_null());
+  ASSERT_FALSE(errors.empty());
+
+  std::vector<std::string> aside;
+  for (const auto& e : fs::directory_iterator(dir.path)) {
+    const std::string name = e.path().filename().string();
+    if (name.rfind("sandbox_world.json.corrupt-", 0) == 0) aside.push_back(e.path().string());
+  }
+  ASSERT_EQ(aside.size(), 1u);
+  std::string kept;
+  ASSERT_TRUE(read_text_file(aside[0], kept));
+  EXPECT_EQ(kept, "{\"users\": {\"x\": ");
+  // The sandbox file is whole again.
+  std::string now;
+  ASSERT_TRUE(read_text_file(a.backend->db_path(), now));
+  Json parsed;
+  EXPECT_TRUE(parse_json(now, parsed));
+  EXPECT_TRUE(parsed.contains("users"));
+}
+
+TEST_F(SandboxCouple, AFailedSaveAnswersNetworkAndKeepsNothing) {
+  const Json before_users = a.backend->db()["users"];
+  std::string file_before;
+  ASSERT_TRUE(read_text_file(a.backend->db_path(), file_before));
+  // A folder where the temporary file should go makes every write fail.
+  const std::string tmp = a.backend->db_path() + ".tmp";
+  ASSERT_TRUE(fs::create_directory(tmp));
+  log::Sink old = log::set_sink([](log::Level, const std::string&) {});
+  Json r = a.call("save_profile_details", Json{{"p_birth_date", "1990-04-05"}, {"p_gender", "female"}});
+  log::set_sink(old);
+  fs::remove(tmp);
+  EXPECT_EQ(jstr(r, "error"), "network");
+  EXPECT_TRUE(a.sent.empty());
+  EXPECT_FALSE(fs::exists(a.backend->lock_dir()));
+  std::string file_after;
+  ASSERT_TRUE(read_text_file(a.backend->db_path(), file_after));
+  EXPECT_EQ(file_after, file_before);
+  EXPECT_EQ(a.backend->db()["users"], before_users);  // the change is not kept in memory either
+
+  // Once writing works again the same call goes through.
+  r = a.call("save_profile_details", Json{{"p_birth_date", "1990-04-05"}, {"p_gender", "female"}});
+  EXPECT_TRUE(jbool(r, "ok")) << r.dump();
+}
+
+TEST_F(SandboxCouple, RecoveryMatchesTheWorldNameLooselyAndTheBirthDateExactly) {
+  ASSERT_TRUE(jbool(b.call("save_profile_details", Json{{"p_birth_date", "1991-3-7"}, {"p_gender", "male"}}), "ok"));
+  struct Case {
+    const char* world;
+    const char* birth;
+    bool ok;
+  } cases[] = {
+      {"  our PLACE ", "1991-03-07", true},
+      {"Our Place", "1991-3-7", false},  // stored with leading zeros
+      {"Our Place", "1991-03-08", false},
+      {"Our Palace", "1991-03-07", false},
+  };
+  for (const Case& c : cases) {
+    Json r = a.backend->recover_account_now(c.world, c.birth);
+    EXPECT_EQ(jbool(r, "ok"), c.ok) << c.world << " " << c.birth;
+    if (!c.ok) {
+      EXPECT_EQ(jstr(r, "error"), "no_match");
+    }
+  }
+}
+
+TEST_F(SandboxCouple, DeletingAnAccountLeavesThePartnerAWaitingWorld) {
+  const std::string a_id = a.user;
+  EXPECT_TRUE(jbool(a.backend->delete_account_now(), "ok"));
+  EXPECT_TRUE(a.sent.empty());
+  Json state = b.call("get_world_state");
+  const Json& members = jarr(jobj(state, "state"), "members");
+  ASSERT_EQ(members.size(), 1u);
+  EXPECT_EQ(jstr(members[0], "user_id"), b.user);
+  EXPECT_EQ(jstr(members[0], "role"), "founder");
+  EXPECT_EQ(jstr(jobj(jobj(state, "state"), "world"), "status"), "waiting");
+  EXPECT_FALSE(b.backend->db()["users"].contains(a_id));
+  EXPECT_FALSE(b.backend->db()["memberships"].contains(a_id));
+
+  // The last member going deletes the world.
+  EXPECT_TRUE(jbool(b.backend->delete_account_now(), "ok"));
+  Instance c(data, dir.path, "C");
+  c.call("server_time");
+  EXPECT_TRUE(c.backend->db()["worlds"].empty());
+}
+
+TEST_F(SandboxCouple, ResetSandboxEmptiesTheSharedFile) {
+  ASSERT_TRUE(a.backend->reset_sandbox());
+  Json s = b.call("session_start");
+  EXPECT_TRUE(jbool(s, "ok"));
+  EXPECT_TRUE(jget(s, "state").is_null());
+  EXPECT_TRUE(jget(s, "character").is_null());
+}
+
+Task<void> run_call(LocalBackend* backend, Json* out, bool* done) {
+  *out = co_await backend->call_fn("server_time", Json::object());
+  *done = true;
+}
+
+TEST_F(LocalBackendTest, TheSimulatedLatencyIsWaitedOnTheRunClock) {
+  Scheduler sched;
+  LocalBackendOptions o;
+  o.data_dir = dir.path;
+  o.scheduler = &sched;
+  LocalBackend backend(data, o);
+  const std::string id = jstr(backend.local_session(), "user_id");
+  backend.signed_in_user = [&] { return id; };
+  EXPECT_EQ(backend.latency_ms, 25);
+  Json out;
+  bool done = false;
+  sched.spawn(run_call(&backend, &out, &done));
+  sched.tick(0.02);
+  EXPECT_FALSE(done);
+  EXPECT_FALSE(fs::exists(backend.db_path()));  // nothing happened before the wait
+  sched.tick(0.03);
+  ASSERT_TRUE(done);
+  EXPECT_TRUE(jbool(out, "ok"));
+  EXPECT_TRUE(fs::exists(backend.db_path()));  // every call saves, reads too
+}
+
 }  // namespace
 }  // namespace tw
