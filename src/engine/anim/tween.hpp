@@ -26,6 +26,9 @@ struct Prop {
   std::function<void(Node*, const T&)> set;
 };
 
+// Frame times add up with rounding errors; a tweener this close to its end is finished.
+constexpr double kTweenEpsilon = 1e-9;
+
 // Values a tween can interpolate.
 inline float tween_lerp(float a, float b, float t) { return a + (b - a) * t; }
 inline double tween_lerp(double a, double b, float t) { return a + (b - a) * t; }
@@ -77,11 +80,11 @@ class PropertyTweener : public Tweener {
     _elapsed += dt;
     Node* n = _target.get();
     if (!n) return dt;  // the target is gone: nothing left to animate
-    if (_elapsed < _delay) return -1.0;
+    if (_elapsed + kTweenEpsilon < _delay) return -1.0;
     double t = _elapsed - _delay;
-    if (t >= _duration) {
+    if (t + kTweenEpsilon >= _duration) {
       _prop.set(n, _final);
-      return t - _duration;
+      return t > _duration ? t - _duration : 0.0;
     }
     float k = _duration > 0 ? float(t / _duration) : 1.0f;
     _prop.set(n, tween_lerp(_from, _final, ease(k, _trans, _ease)));
@@ -117,9 +120,9 @@ class MethodTweener : public Tweener {
     _elapsed += dt;
     if (_elapsed < _delay) return -1.0;
     double t = _elapsed - _delay;
-    if (t >= _duration) {
+    if (t + kTweenEpsilon >= _duration) {
       if (_fn) _fn(_to);
-      return t - _duration;
+      return t > _duration ? t - _duration : 0.0;
     }
     float k = _duration > 0 ? float(t / _duration) : 1.0f;
     if (_fn) _fn(tween_lerp(_from, _to, ease(k, _trans, _ease)));
@@ -141,7 +144,8 @@ class IntervalTweener : public Tweener {
   explicit IntervalTweener(double d) : _duration(d) {}
   double step(double dt) override {
     _elapsed += dt;
-    return _elapsed >= _duration ? _elapsed - _duration : -1.0;
+    if (_elapsed + kTweenEpsilon < _duration) return -1.0;
+    return _elapsed > _duration ? _elapsed - _duration : 0.0;
   }
 
  private:
@@ -154,9 +158,9 @@ class CallbackTweener : public Tweener {
   CallbackTweener& set_delay(double d) { _delay = d; return *this; }
   double step(double dt) override {
     _elapsed += dt;
-    if (_elapsed < _delay) return -1.0;
+    if (_elapsed + kTweenEpsilon < _delay) return -1.0;
     if (_fn) _fn();
-    return _elapsed - _delay;
+    return _elapsed > _delay ? _elapsed - _delay : 0.0;
   }
 
  private:

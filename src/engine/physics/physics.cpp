@@ -262,26 +262,35 @@ Vec2 PhysicsWorld::slide_circle(Vec2 from, float r, Vec2 motion, uint32_t mask, 
   if (boxes.empty() && circles.empty()) return from + motion;
   for (int s = 0; s < steps; ++s) {
     c += sub;
-    // A few passes settle corners, where two boxes push at once.
-    for (int pass = 0; pass < 4; ++pass) {
-      bool any = false;
+    // Deepest overlap first, then look again: a flat wall made of several boxes pushes
+    // straight out instead of catching on the seams; corners settle in a few passes.
+    for (int pass = 0; pass < 8; ++pass) {
+      float deepest = 0.0f;
+      Vec2 best_c = c, best_n;
       for (const auto& b : boxes) {
-        Vec2 n;
-        if (push_out_box(c, r, b.lo, b.hi, n)) {
-          any = true;
-          if (hit) *hit = true;
-          if (normal) *normal = n;
+        Vec2 t = c, n;
+        if (!push_out_box(t, r, b.lo, b.hi, n)) continue;
+        float depth = (t - c).length();
+        if (depth > deepest) {
+          deepest = depth;
+          best_c = t;
+          best_n = n;
         }
       }
       for (const auto& [oc, orad] : circles) {
-        Vec2 n;
-        if (push_out_circle(c, r, oc, orad, n)) {
-          any = true;
-          if (hit) *hit = true;
-          if (normal) *normal = n;
+        Vec2 t = c, n;
+        if (!push_out_circle(t, r, oc, orad, n)) continue;
+        float depth = (t - c).length();
+        if (depth > deepest) {
+          deepest = depth;
+          best_c = t;
+          best_n = n;
         }
       }
-      if (!any) break;
+      if (deepest <= 0.0f) break;
+      c = best_c;
+      if (hit) *hit = true;
+      if (normal) *normal = best_n;
     }
   }
   return c;

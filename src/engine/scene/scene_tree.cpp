@@ -31,7 +31,7 @@ void SceneTree::run_timers(double dt) {
     if (t->_done) continue;
     if (_paused && !t->_process_always) continue;
     t->_left -= dt;
-    if (t->_left <= 0.0) {
+    if (t->_left <= 1e-9) {  // summed frame times round
       t->_left = 0.0;
       t->_done = true;
       t->timeout.emit();

@@ -70,7 +70,7 @@ void AnimatedSprite::advance(double dt) {
   double step = 1.0 / (double(a.fps) * std::max(0.0001, double(_speed)));
   _timer += dt;
   int n = int(a.frames.size());
-  while (_timer + 1e-9 >= step) {
+  while (_timer + 1e-6 >= step) {  // fps is a float: allow its rounding
     _timer -= step;
     if (_index + 1 < n) {
       ++_index;
