@@ -306,6 +306,19 @@ TEST_F(AudioTest, AmbienceLoopThenSparseCalls) {
   EXPECT_EQ(dev.plays.size(), plays);
 }
 
+TEST_F(AudioTest, ReturningAmbienceOutlivesThePendingFadeOut) {
+  auto a = make();
+  a->ambience("rain");
+  run(*a, 1.5);
+  a->ambience("birds");  // rain starts a 1 s fade-out that ends in a stop
+  run(*a, 0.5);
+  a->ambience("rain");
+  run(*a, 2.0);
+  EXPECT_TRUE(a->player(P::AmbienceLoop).playing);
+  EXPECT_NEAR(a->player(P::AmbienceLoop).volume_db, -8.0, 1e-6);
+  EXPECT_FALSE(a->oneshot_timer_running());
+}
+
 TEST_F(AudioTest, MissingOrBrokenManifestIsQuietSilence) {
   std::vector<std::string> logged;
   auto prev = log::set_sink([&](log::Level, const std::string& m) { logged.push_back(m); });
