@@ -1,5 +1,6 @@
 #include "engine/platform/gles_renderer.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 
@@ -259,7 +260,8 @@ void GlesRenderer::apply_scissor() {
   }
   glEnable(GL_SCISSOR_TEST);
   // GL counts rows from the bottom.
-  glScissor(_scissor.x, _height - (_scissor.y + _scissor.h), _scissor.w, _scissor.h);
+  const int w = std::max(0, _scissor.w), h = std::max(0, _scissor.h);
+  glScissor(_scissor.x, _height - (_scissor.y + h), w, h);
 }
 
 void GlesRenderer::submit(const gfx::DrawList& list) {

@@ -145,6 +145,44 @@ TEST_F(GlesRendererTest, BatchesOnlyWhenStateChanges) {
   EXPECT_EQ(renderer->last_batch_count(), 4);
 }
 
+TEST_F(GlesRendererTest, MoreQuadsThanOneBatchHolds) {
+  // 10000 one-pixel quads: more than a batch's index range, all must land.
+  DrawList dl;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      dl.rect({float(x), float(y), 1, 1}, Color::rgba8(uint8_t(x), uint8_t(y), 200));
+  renderer->begin_frame(100, 100, Color::black());
+  renderer->submit(dl);
+  renderer->end_frame();
+  EXPECT_EQ(renderer->last_quad_count(), 10000);
+  EXPECT_EQ(renderer->last_batch_count(), 2);
+  Image img;
+  ASSERT_TRUE(renderer->read_pixels(img));
+  int wrong = 0;
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 100; ++x)
+      if (!near(img, x, y, {x, y, 200, 255}, 1)) ++wrong;
+  EXPECT_EQ(wrong, 0);
+}
+
+TEST_F(GlesRendererTest, ScissorsOutsideTheFrameClipEverything) {
+  DrawList dl;
+  dl.push_scissor({-10, -10, 15, 15});  // only the top-left 5x5 survives
+  dl.rect({0, 0, 16, 16}, Color::white());
+  dl.pop_scissor();
+  dl.push_scissor({40, 40, 10, 10});  // wholly outside
+  dl.rect({0, 0, 16, 16}, Color::rgba8(255, 0, 0));
+  dl.pop_scissor();
+  renderer->begin_frame(16, 16, Color::black());
+  renderer->submit(dl);
+  renderer->end_frame();
+  Image img;
+  ASSERT_TRUE(renderer->read_pixels(img));
+  EXPECT_TRUE(near(img, 4, 4, {255, 255, 255, 255}, 0));
+  EXPECT_TRUE(near(img, 5, 5, {0, 0, 0, 255}, 0));
+  EXPECT_TRUE(near(img, 15, 15, {0, 0, 0, 255}, 0));
+}
+
 TEST_F(GlesRendererTest, UnknownAndUpdatedTextures) {
   Texture t = cache.create(Image(1, 1, Color::rgba8(255, 0, 0)), "t");
   auto draw = [&](TextureId id) {
