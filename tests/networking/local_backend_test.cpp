@@ -132,28 +132,30 @@ TEST_F(LocalBackendTest, TwoProfilesPlayTogetherThroughOneFile) {
   ASSERT_EQ(a.sent.size(), 1u);
   EXPECT_EQ(a.sent[0].payload["action"], "save_character");
 
-  // Alternate game actions; each instance's answer carries the version the other left.
+  // Alternate game actions; each instance builds on the version the other committed.
   Json s = a.call("session_start");
   ASSERT_TRUE(jbool(s, "ok"));
   const int64_t v0 = jint(jobj(jobj(s, "state"), "world"), "state_version");
-  const char* actions[] = {"till", "till", "till", "till"};
-  int ok_count = 0;
   for (int i = 0; i < 4; ++i) {
     Instance& who = (i % 2 == 0) ? a : b;
-    Json r = who.act(actions[i], Json{{"x", 10 + i}, {"y", 5}}, Net::uuid4());
-    if (jstr(r, "error") == "unknown_action") continue;  // handler not there in this build
+    const std::string text = (i % 2 == 0 ? "from Ann " : "from Bo ") + std::to_string(i);
+    Json r = who.act("note", Json{{"text", text}}, Net::uuid4());
     ASSERT_TRUE(jbool(r, "ok")) << r.dump();
-    ++ok_count;
-    EXPECT_EQ(jint(r, "version"), v0 + ok_count);
+    EXPECT_EQ(jint(r, "version"), v0 + i + 1);
     ASSERT_FALSE(who.sent.empty());
     EXPECT_EQ(who.sent.back().event, "patch");
-    EXPECT_EQ(jint(who.sent.back().payload, "version"), v0 + ok_count);
-    EXPECT_EQ(jstr(who.sent.back().payload, "action"), actions[i]);
+    EXPECT_EQ(jstr(who.sent.back().payload, "by"), who.user);
+    EXPECT_EQ(jstr(who.sent.back().payload, "action"), "note");
+    EXPECT_EQ(jint(who.sent.back().payload, "version"), v0 + i + 1);
+    EXPECT_TRUE(jget(who.sent.back().payload, "patch").is_object());
   }
-  Json fa = a.call("get_world_state");
-  Json fb = b.call("get_world_state");
-  EXPECT_EQ(jint(jobj(jobj(fa, "state"), "world"), "state_version"), v0 + ok_count);
-  EXPECT_EQ(jobj(jobj(fa, "state"), "farm"), jobj(jobj(fb, "state"), "farm"));
+  for (Instance* who : {&a, &b}) {
+    Json st = who->call("get_world_state");
+    EXPECT_EQ(jint(jobj(jobj(st, "state"), "world"), "state_version"), v0 + 4);
+    int notes = 0;
+    for (const Json& e : jarr(jobj(st, "state"), "feed")) notes += jstr(e, "kind") == "note";
+    EXPECT_EQ(notes, 4) << st.dump();
+  }
 }
 
 
