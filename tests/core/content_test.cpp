@@ -721,7 +721,7 @@ Problems check_manifests(const GameData& gd, const Json& audio) {
     if (!gd.furniture.contains(it.key())) p.add(kFurnitureArtFile, it.key(), "not a furniture piece");
   std::vector<std::pair<std::string, std::string>> wanted;
   for (const char* n : {"bark", "clean_swish", "coin", "cook_sizzle", "door", "eat", "emote_pop", "error", "fill_water",
-                        "footstep_wood", "fox", "harvest", "kiss", "level_up", "meow", "notify", "pickup", "plant",
+                        "footstep", "footstep_wood", "fox", "harvest", "kiss", "level_up", "meow", "notify", "pickup", "plant",
                         "sparkle", "splash", "thunder", "ui_close", "ui_open", "ui_tap", "water"})
     wanted.push_back({"sfx", n});
   for (const auto& [id, a] : gd.animals) wanted.push_back({"sfx", id});
