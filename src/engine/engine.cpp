@@ -118,6 +118,7 @@ void Engine::step(double dt) {
   if (dt < 0) dt = 0;
   _last_dt = dt;
   _tree->advance_clock(dt);
+  _input.begin_frame(_tree->frame());
   if (_scheduler) _scheduler->tick(_tree->run_time());
   auto queue = std::move(_queue);
   _queue.clear();

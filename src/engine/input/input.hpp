@@ -48,6 +48,8 @@ class Input {
   // the state. Answers false when the event is dropped (a mouse event that became a touch
   // keeps its touch form in `ev`).
   bool feed(InputEvent& ev, double now, uint64_t frame);
+  // The main loop's frame number: "just pressed" means pressed during this frame.
+  void begin_frame(uint64_t frame) { _frame = frame; }
   // Forgets held keys and fingers (focus lost, app paused).
   void release_all();
 
