@@ -24,7 +24,7 @@ TEST(GfxDrawList, QuadCornersFromRectTransformAndMirroredSource) {
   DrawList dl;
   dl.quad(7, Rect{0, 0, 16, 8}, Rect{10, 20, 32, 16});
   // A mirrored source keeps its size for the geometry.
-  Transform2D xf = Transform2D::translation(100, 50) * Transform2D::rotation(float(M_PI / 2));
+  Transform2D xf = Transform2D::translation(100, 50) * Transform2D::rotation(1.5707963f);
   dl.quad(7, Rect{16, 0, -16, 8}, xf, Color{1, 0, 0, 0.5f}, BlendMode::Additive);
   dl.rect(Rect{1, 2, 3, 4}, Color::black());
   ASSERT_EQ(dl.commands().size(), 3u);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "engine/gfx/draw_list.hpp"
+#include "engine/gfx/software_renderer.hpp"
 #include "engine/gfx/texture.hpp"
 #include "engine/platform/egl_headless.hpp"
 #include "engine/platform/gles_renderer.hpp"
@@ -125,6 +126,25 @@ TEST_F(GlesRendererTest, MatchesGoldenPicture) {
   ImageDiff d = compare_images(img, want, 8);
   EXPECT_TRUE(d.same_size);
   // Drivers may rasterise a rotated edge a pixel differently.
+  EXPECT_LE(d.pixels_over, 6) << "max channel delta " << d.max_channel_delta;
+}
+
+TEST_F(GlesRendererTest, SoftwareRendererDrawsTheSamePicture) {
+  Texture tex = cache.create(quadrants(), "quadrants");
+  renderer->begin_frame(64, 64, Color::rgba8(20, 30, 60));
+  renderer->submit(golden_scene(tex.id));
+  renderer->end_frame();
+  Image gl_img;
+  ASSERT_TRUE(renderer->read_pixels(gl_img));
+  SoftwareRenderer sw;
+  sw.set_textures(&cache);
+  sw.begin_frame(64, 64, Color::rgba8(20, 30, 60));
+  sw.submit(golden_scene(tex.id));
+  sw.end_frame();
+  Image sw_img;
+  ASSERT_TRUE(sw.read_pixels(sw_img));
+  ImageDiff d = compare_images(gl_img, sw_img, 3);
+  EXPECT_TRUE(d.same_size);
   EXPECT_LE(d.pixels_over, 6) << "max channel delta " << d.max_channel_delta;
 }
 
