@@ -90,7 +90,7 @@ void Engine::dispatch_input(InputEvent ev) {
     if (ev.handled) return;
   }
   // 3. Pick regions under the pointer.
-  if (ev.is_pointer()) dispatch_pointer_pick(ev);
+  if (_picking && ev.is_pointer()) dispatch_pointer_pick(ev);
 }
 
 void Engine::dispatch_pointer_pick(const InputEvent& ev) {

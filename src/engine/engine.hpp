@@ -60,6 +60,10 @@ class Engine {
   void push_input(InputEvent ev) { _queue.push_back(std::move(ev)); }
   // Dispatches at once (the queue is for the platform's event pump).
   void dispatch_input(InputEvent ev);
+  // Touches and clicks reach pick regions only while this is on (the HUD turns it on for
+  // the game's view).
+  void set_object_picking(bool on) { _picking = on; }
+  bool object_picking() const { return _picking; }
   Signal<> quit_requested;
   Signal<> app_paused;
   Signal<> app_resumed;
@@ -134,6 +138,7 @@ class Engine {
   std::vector<const Entry*> _sorted;
   std::vector<Camera2D*> _cameras;
   uint32_t _seq = 0;
+  bool _picking = false;
   double _last_dt = 0.0;
 };
 

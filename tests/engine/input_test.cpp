@@ -61,7 +61,10 @@ class PickRegion : public CollisionObject {
 struct Fixture {
   std::vector<std::string> log;
   Harness h{{200, 100}};
-  Fixture() { g_log = &log; }
+  Fixture() {
+    g_log = &log;
+    h.engine().set_object_picking(true);
+  }
   ~Fixture() { g_log = nullptr; }
 };
 
@@ -89,6 +92,14 @@ TEST(InputDispatch, InterfaceThenWorldThenPickRegionsFrontToBack) {
   f.h.tap({50, 45});
   f.h.step();
   EXPECT_EQ(f.log, (std::vector<std::string>{"gui Button"}));
+  // With picking off (until the HUD turns it on) regions hear nothing.
+  f.log.clear();
+  hud->queue_free();
+  f.h.step();
+  f.h.engine().set_object_picking(false);
+  f.h.tap({50, 45});
+  f.h.step();
+  EXPECT_EQ(f.log, (std::vector<std::string>{"world"}));
 }
 
 TEST(InputDispatch, PickingUsesTheCameraAndSkipsHiddenOrDisabledRegions) {

@@ -155,3 +155,70 @@ TEST(Tween, EasingsHitTheirEndsAndShapes) {
 
 }  // namespace
 }  // namespace tw
+
+#include "core/scheduler.hpp"
+#include "engine/anim/tween_await.hpp"
+#include "engine/scene/timer.hpp"
+
+namespace tw {
+namespace {
+
+Task<void> fade_then(Scheduler* sched, std::shared_ptr<Tween> t, std::vector<std::string>* log) {
+  bool ok = co_await tween_finished(t, sched);
+  log->push_back(ok ? "finished" : "stopped");
+}
+
+TEST(Tween, TasksAwaitTheEndWhetherItFinishesOrIsStopped) {
+  SceneTree tree;
+  Scheduler sched;
+  std::vector<std::string> log;
+  auto* n = tree.root()->make_child<Node2D>("Fade");
+  auto a = n->create_tween();
+  a->tween_property(n, props::modulate_a(), 0.0f, 0.18);
+  auto b = n->create_tween();
+  b->tween_interval(5.0);
+  sched.spawn(fade_then(&sched, a, &log));
+  sched.spawn(fade_then(&sched, b, &log));
+  for (int i = 0; i < 12; ++i) {
+    tree.step(1.0 / 60);
+    sched.tick(tree.run_time());
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"finished"}));
+  n->queue_free();  // the second tween's node goes: its waiter is released
+  for (int i = 0; i < 3; ++i) {
+    tree.step(1.0 / 60);
+    sched.tick(tree.run_time());
+  }
+  EXPECT_EQ(log, (std::vector<std::string>{"finished", "stopped"}));
+  EXPECT_EQ(sched.spawned(), 0u);
+}
+
+TEST(Timer, RepeatsKeepingTheRhythmOneShotStopsAndPausesWithTheTree) {
+  SceneTree tree;
+  auto* ping = tree.root()->make_child<Timer>("Ping");
+  ping->set_wait_time(0.5);
+  int pings = 0;
+  ping->timeout.connect([&] { ++pings; });
+  ping->start();
+  auto made = std::make_unique<Timer>("Once");
+  made->set_one_shot(true);
+  made->set_wait_time(0.2);
+  made->set_autostart(true);  // starts when it enters the tree
+  auto* once = tree.root()->add(std::move(made));
+  int onces = 0;
+  once->timeout.connect([&] { ++onces; });
+  for (int i = 0; i < 5; ++i) tree.step(0.3);  // 1.5 s
+  EXPECT_EQ(pings, 3);
+  EXPECT_EQ(onces, 1);
+  EXPECT_TRUE(once->is_stopped());
+  tree.set_paused(true);
+  tree.step(1.0);
+  EXPECT_EQ(pings, 3);
+  ping->stop();
+  tree.set_paused(false);
+  tree.step(1.0);
+  EXPECT_EQ(pings, 3);
+}
+
+}  // namespace
+}  // namespace tw

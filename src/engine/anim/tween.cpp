@@ -51,13 +51,14 @@ bool Tween::can_run(bool tree_paused) const {
 bool Tween::step(double dt) {
   if (_killed || _done) return false;
   if (_bound && !_bound_node.get()) {
-    _killed = true;  // its node is gone: end quietly
+    kill();  // its node is gone: end without finished
     return false;
   }
   if (_paused) return true;
   if (_steps.empty()) {
     _done = true;
     finished.emit();
+    ended.emit(true);
     return false;
   }
   // Keep this tween alive while its own callbacks run (one may drop the last reference).
@@ -95,6 +96,7 @@ bool Tween::step(double dt) {
       if (_loops > 0 && _loops_done >= _loops) {
         _done = true;
         finished.emit();
+        ended.emit(true);
         return false;
       }
       // Another loop: every tweener starts afresh.
@@ -152,4 +154,20 @@ Prop<float> self_modulate_a() {
 }
 
 }  // namespace props
+}  // namespace tw
+
+#include "engine/anim/tween_await.hpp"
+
+namespace tw {
+
+Completion<bool> tween_finished(const std::shared_ptr<Tween>& tween, Scheduler* sched) {
+  Completion<bool> done(sched);
+  if (!tween || !tween->is_valid()) {
+    done.set(tween && tween->completed());
+    return done;
+  }
+  tween->ended.connect([done](bool completed) mutable { done.set(completed); });
+  return done;
+}
+
 }  // namespace tw

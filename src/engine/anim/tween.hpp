@@ -213,10 +213,16 @@ class Tween : public std::enable_shared_from_this<Tween> {
 
   void pause() { _paused = true; }
   void play() { _paused = false; }
-  // Stops for good; no finished signal.
-  void kill() { _killed = true; }
+  // Stops for good; no finished signal (ended(false) instead).
+  void kill() {
+    if (_killed || _done) return;
+    _killed = true;
+    ended.emit(false);
+  }
   bool is_running() const { return !_killed && !_done && !_paused; }
   bool is_valid() const { return !_killed && !_done; }
+  // Ran to its end (not killed).
+  bool completed() const { return _done; }
   double elapsed() const { return _total; }
 
   // Advances the tween; false once it is finished or killed (the tree then drops it).
@@ -225,6 +231,8 @@ class Tween : public std::enable_shared_from_this<Tween> {
   bool can_run(bool tree_paused) const;
 
   Signal<> finished;
+  // Once, at the end: true when it ran to completion, false when killed or its node was freed.
+  Signal<bool> ended;
   Signal<int> step_finished;
   Signal<int> loop_finished;
 
