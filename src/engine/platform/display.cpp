@@ -19,6 +19,7 @@ bool Display::open(const WindowOptions& opts, bool headless) {
       if (r->ok()) {
         _renderer = std::move(r);
         _headless = false;
+        log::info("Window open (" + _window.driver() + " video driver)");
         return true;
       }
       _error = r->error();

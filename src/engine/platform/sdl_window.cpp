@@ -170,6 +170,11 @@ void SdlWindow::refresh_size() {
 float SdlWindow::sx() const { return _win_w > 0 ? float(_draw_w) / float(_win_w) : 1.0f; }
 float SdlWindow::sy() const { return _win_h > 0 ? float(_draw_h) / float(_win_h) : 1.0f; }
 
+std::string SdlWindow::driver() const {
+  const char* d = _window ? SDL_GetCurrentVideoDriver() : nullptr;
+  return d ? d : "";
+}
+
 void SdlWindow::swap() {
   if (_window) SDL_GL_SwapWindow(static_cast<SDL_Window*>(_window));
 }

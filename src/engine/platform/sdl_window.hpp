@@ -59,6 +59,8 @@ class SdlWindow : public DeviceServices {
   int drawable_width() const { return _draw_w; }
   int drawable_height() const { return _draw_h; }
   void set_title(const std::string& title);
+  // SDL's video driver ("x11", "wayland", "offscreen", ...); "" when closed.
+  std::string driver() const;
 
   // DeviceServices
   std::string clipboard_get() override;
