@@ -1,5 +1,8 @@
 #include "server/action_groups.hpp"
 #include "server/away.hpp"
+#include "server/book_actions.hpp"
+#include "server/couple_actions.hpp"
+#include "server/debug_action.hpp"
 #include "server/world_functions.hpp"
 
 namespace tw {
@@ -9,6 +12,9 @@ void register_all_actions(ActionTable& t) {
   register_session_functions(t);
   register_away_summary(t);
   register_storage_actions(t);
+  register_couple_actions(t);
+  register_book_actions(t);
+  register_debug_action(t);
 }
 
 }  // namespace tw

@@ -29,6 +29,8 @@ struct ServerHooks {
   // The "while you were away" list for a member since a time; an empty list when unset.
   std::function<Json(LocalServer& s, const Json& world, const std::string& user, double since)>
       away_summary;
+  // Places a newly built feature's building (project completion, developer tools).
+  std::function<void(LocalServer& s, Json& world, const std::string& feature)> settle_building;
 };
 
 class ActionTable {

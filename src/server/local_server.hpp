@@ -63,6 +63,9 @@ class LocalServer {
   const GameData& data() const { return _data; }
   Rng& rng() { return _rng; }
   bool dev_build() const { return _dev_build; }
+  // The host may grant the developer tools per request (the hosted service does so for
+  // tester accounts); the sandbox keeps the build's setting.
+  void set_dev_build(bool on) { _dev_build = on; }
 
   // ---- per-request conventions ----
   // The request time: fixed when handle (or begin_request) is entered.

@@ -87,4 +87,18 @@ std::string as_text(const Json& v) {
   return dump(v);
 }
 
+bool is_space(uint32_t c) {
+  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
+         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
+         c == 0x205F || c == 0x3000;
+}
+
+std::string trim(const std::string& s) {
+  auto cps = decode(s);
+  size_t b = 0, e = cps.size();
+  while (b < e && is_space(cps[b])) ++b;
+  while (e > b && is_space(cps[e - 1])) --e;
+  return encode(cps, b, e);
+}
+
 }  // namespace tw::text

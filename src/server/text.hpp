@@ -20,4 +20,10 @@ std::string dump(const Json& v);
 // null as "<null>", anything else as compact JSON.
 std::string as_text(const Json& v);
 
+// White space as names and notes see it: ASCII tab to carriage return and space, no-break
+// space and the Unicode space separators.
+bool is_space(uint32_t cp);
+// Removes leading and trailing white space (as is_space).
+std::string trim(const std::string& s);
+
 }  // namespace tw::text
