@@ -98,10 +98,11 @@ void Engine::dispatch_pointer_pick(const InputEvent& ev) {
   if (ev.type != T::TouchDown && ev.type != T::TouchUp && ev.type != T::MouseDown && ev.type != T::MouseUp) return;
   collect();
   std::vector<std::pair<Ref<CollisionObject>, Vec2>> hits;
+  const Transform2D camera = canvas_transform();
   for (size_t i = _sorted.size(); i-- > 0;) {
     auto* co = dynamic_cast<CollisionObject*>(_sorted[i]->item);
     if (!co || !co->input_pickable() || co->disabled()) continue;
-    Vec2 p = xform(batch_view(_batches[size_t(_sorted[i]->batch)]).inverse(), ev.pos);
+    Vec2 p = xform(batch_view(_batches[size_t(_sorted[i]->batch)], camera).inverse(), ev.pos);
     if (co->contains_point(p)) hits.emplace_back(Ref<CollisionObject>(co), p);
   }
   for (auto& [ref, p] : hits) {
@@ -206,16 +207,17 @@ void Engine::collect() {
   }
 }
 
-Transform2D Engine::batch_view(const Batch& b) const {
+Transform2D Engine::batch_view(const Batch& b, const Transform2D& camera) const {
   if (!b.world) return b.layer_xf;
-  return canvas_transform() * b.layer_xf;
+  return camera * b.layer_xf;
 }
 
 void Engine::draw() {
   collect();
   _list.clear();
+  const Transform2D camera = canvas_transform();
   std::vector<Transform2D> views(_batches.size());
-  for (size_t i = 0; i < _batches.size(); ++i) views[i] = batch_view(_batches[i]);
+  for (size_t i = 0; i < _batches.size(); ++i) views[i] = batch_view(_batches[i], camera);
   for (const Entry* e : _sorted) {
     const Batch& b = _batches[size_t(e->batch)];
     Color m = b.tinted ? e->modulate * b.tint : e->modulate;

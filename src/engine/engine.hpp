@@ -117,7 +117,7 @@ class Engine {
   };
   void collect();
   void visit(Node* n, int batch, const Transform2D& xf, Color mod, int z);
-  Transform2D batch_view(const Batch& b) const;
+  Transform2D batch_view(const Batch& b, const Transform2D& camera) const;
   void dispatch_pointer_pick(const InputEvent& ev);
 
   std::unique_ptr<gfx::TextureCache> _own_textures;
