@@ -274,3 +274,21 @@ TEST(Harness, FindsNodesByPathAndText) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(SceneTree, AddingAnAncestorUnderItsOwnDescendantIsRefusedWithoutFreeingAnything) {
+  auto top = std::make_unique<Node>("Top");
+  Node* mid = top->make_child<Node>("Mid");
+  Node* leaf = mid->make_child<Node>("Leaf");
+  Node* raw_top = top.get();
+  EXPECT_EQ(leaf->add_child(std::move(top)), nullptr);
+  // Nothing was destroyed; the subtree is intact.
+  EXPECT_EQ(raw_top->find_child("Leaf"), leaf);
+  EXPECT_EQ(leaf->child_count(), 0u);
+  delete raw_top;
+}
+
+}  // namespace
+}  // namespace tw

@@ -36,9 +36,16 @@ int Node::index() const {
 
 Node* Node::add_child(std::unique_ptr<Node> child) {
   if (!child) return nullptr;
-  if (child->_parent || child.get() == this || child->is_ancestor_of(this)) {
+  if (child.get() == this || child->is_ancestor_of(this)) {
+    // Freeing it would free this node too: keep it alive (a leak beats a crash).
+    log::error("add_child refused: node '" + child->name() + "' would become its own descendant");
+    (void)child.release();
+    return nullptr;
+  }
+  if (child->_parent) {
     log::error("add_child refused: node '" + child->name() + "' already has a parent");
-    return nullptr;  // the unique_ptr frees it: the caller handed over ownership
+    (void)child.release();  // its parent still owns it
+    return nullptr;
   }
   Node* c = child.get();
   c->_parent = this;
