@@ -12,6 +12,10 @@ void register_all_actions(ActionTable& t) {
   register_session_functions(t);
   register_away_summary(t);
   register_storage_actions(t);
+  register_shop_furniture_actions(t);
+  register_building_actions(t);
+  register_animal_actions(t);
+  register_cooking_actions(t);
   register_couple_actions(t);
   register_book_actions(t);
   register_debug_action(t);

@@ -6,6 +6,10 @@
 namespace tw {
 
 void register_storage_actions(ActionTable& t);  // store, retrieve
+void register_shop_furniture_actions(ActionTable& t);  // buy, visit, place, move, pickup
+void register_building_actions(ActionTable& t);  // move_building, assist, style, clean, forage
+void register_animal_actions(ActionTable& t);    // feed/water/pet/name/place animals, collect
+void register_cooking_actions(ActionTable& t);   // cook_start/join/collect, eat, rest
 
 // Every group above, in one place; LocalServer calls it once when it is built.
 void register_all_actions(ActionTable& t);

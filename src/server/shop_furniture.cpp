@@ -1,0 +1,368 @@
+// Buying from the shops (items and adopted animals), shop visits, and placing, moving and
+// picking up room furniture.
+#include <algorithm>
+#include <cctype>
+
+#include "core/game_data.hpp"
+#include "core/rules/game_rules.hpp"
+#include "server/action_groups.hpp"
+#include "server/buildings.hpp"
+#include "server/local_server.hpp"
+#include "server/records.hpp"
+
+namespace tw {
+
+namespace {
+
+constexpr size_t kRoomObjectLimit = 80;
+
+std::string lower(std::string s) {
+  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  return s;
+}
+
+std::string fill(const std::string& pattern, const std::string& value) {
+  std::string out = pattern;
+  auto at = out.find("%s");
+  if (at != std::string::npos) out.replace(at, 2, value);
+  return out;
+}
+
+bool has_unlock(const Json& world, const std::string& id) {
+  for (const auto& u : rec::world::unlocks(world))
+    if (u.is_string() && u.get_ref<const std::string&>() == id) return true;
+  return false;
+}
+
+Json buy_animal(LocalServer& s, Json& world, const std::string& user,
+                const ShopItemDefinition& offer, int64_t qty) {
+  if (qty != 1) {
+    s.fail("bad_payload", "qty");
+    return Json();
+  }
+  const AnimalDefinition* species = s.data().animals.find(offer.animal);
+  if (!species) {
+    s.fail("not_available");
+    return Json();
+  }
+  if (!species->requires_unlock.empty() && !has_unlock(world, species->requires_unlock)) {
+    s.fail("locked");
+    return Json();
+  }
+  if (!species->requires_feature.empty() && !s.has_feature(world, species->requires_feature)) {
+    s.fail("needs_project");
+    return Json();
+  }
+  int64_t owned = 0;
+  for (const auto& a : rec::world::animals(world))
+    if (a.is_object() && rec::animal::species(a) == species->id) ++owned;
+  int64_t limit = species->max_count + (s.has_feature(world, "barn") ? species->barn_bonus : 0);
+  if (owned >= limit) {
+    s.fail("animal_limit");
+    return Json();
+  }
+  if (!s.spend(world, offer.currency, offer.price)) return Json();
+
+  std::string name = species->name;
+  for (const auto& candidate : species->default_names) {
+    bool taken = false;
+    for (const auto& a : rec::world::animals(world))
+      if (a.is_object() && rec::animal::name(a) == candidate) taken = true;
+    if (!taken) {
+      name = candidate;
+      break;
+    }
+  }
+  std::string personality;
+  if (!species->personalities.empty())
+    personality = species->personalities[static_cast<size_t>(
+        s.rng().range(0, static_cast<int64_t>(species->personalities.size()) - 1))];
+
+  double now = s.now();
+  Json a = Json::object();
+  a["id"] = LocalServer::uuid();
+  a["species"] = species->id;
+  a["name"] = name;
+  a["personality"] = personality;
+  a["born_at"] = now;
+  a["happiness"] = s.cfg_int("animals.happiness_start", 70);
+  a["happiness_at"] = now;
+  a["fed_at"] = nullptr;
+  a["watered_at"] = nullptr;
+  a["level"] = 1;
+  a["care_points"] = 0;
+  a["last_pet_at"] = nullptr;
+  a["last_collected_at"] = nullptr;
+  a["next_product_at"] = now + static_cast<double>(std::max<int64_t>(1, species->production_seconds));
+  rec::arr(world, "animals").push_back(std::move(a));
+
+  if (species->id == "dog") {
+    rec::obj(world, "features")["dog"] = true;
+    s.dirty("world");
+  }
+  s.quest_event(world, "buy_animal", 1, species->id);
+  Json ev = Json::object();
+  ev["species"] = species->id;
+  ev["name"] = name;
+  s.feed(world, Json(user), "buy_animal", ev);
+  s.memory_once(world, Json(user), species->kind == "pet" ? "first_pet" : "first_animal",
+                "Welcome home, " + name,
+                fill("Our very first %s joined the family.", lower(species->name)), ev);
+  s.dirty("animals");
+
+  Json r = Json::object();
+  r["offer"] = offer.id;
+  r["animal"] = species->id;
+  r["name"] = name;
+  r["price"] = offer.price;
+  r["currency"] = offer.currency;
+  return r;
+}
+
+Json buy_item(LocalServer& s, Json& world, const std::string& user, const ShopItemDefinition& offer,
+              int64_t qty) {
+  const ItemDefinition* item = s.data().item(offer.item);
+  if (!item) {
+    s.fail("unknown_item");
+    return Json();
+  }
+  if (item->stack_max == 1 && s.inv_qty(world, item->id) >= 1) {
+    s.fail("already_owned");
+    return Json();
+  }
+  int64_t total = offer.price * qty;
+  if (!s.spend(world, offer.currency, total)) return Json();
+  if (!s.inv_add(world, item->id, qty)) return Json();
+  s.quest_event(world, "buy", qty, item->id, "", item->category);
+  Json meta = Json::object();
+  meta["item"] = item->id;
+  s.memory_once(world, Json(user), "first_purchase", "Our first purchase",
+                fill("We bought a %s.", lower(item->name)), meta);
+  Json r = Json::object();
+  r["offer"] = offer.id;
+  r["item"] = item->id;
+  r["qty"] = qty;
+  r["price"] = total;
+  r["currency"] = offer.currency;
+  return r;
+}
+
+Json act_buy(LocalServer& s, Json& world, const std::string& user, const Json& payload) {
+  std::string id = s.p_key(payload, "offer");
+  int64_t qty = s.p_int(payload, "qty", 1, 99, false, 1);
+  if (s.failed()) return Json();
+  const ShopItemDefinition* offer = s.data().offers.find(id);
+  if (!offer) {
+    s.fail("unknown_offer");
+    return Json();
+  }
+  if (!offer->requires_unlock.empty() && !has_unlock(world, offer->requires_unlock)) {
+    s.fail("locked");
+    return Json();
+  }
+  if (!offer->requires_feature.empty() && !s.has_feature(world, offer->requires_feature)) {
+    s.fail("needs_project");
+    return Json();
+  }
+  if (offer->currency != "coins" && offer->currency != "cozy_stars") {
+    s.fail("not_available");
+    return Json();
+  }
+  if (!offer->animal.empty()) return buy_animal(s, world, user, *offer, qty);
+  return buy_item(s, world, user, *offer, qty);
+}
+
+Json act_visit(LocalServer& s, Json& world, const std::string&, const Json& payload) {
+  static const char* const kPlaces[] = {"market", "general_store", "seed_store", "furniture_store",
+                                        "town"};
+  std::string place = s.p_key(payload, "place");
+  if (s.failed()) return Json();
+  bool known = false;
+  for (const char* p : kPlaces) known = known || place == p;
+  if (!known) {
+    s.fail("bad_payload", "place");
+    return Json();
+  }
+  s.quest_event(world, "visit", 1, place);
+  Json r = Json::object();
+  r["place"] = place;
+  return r;
+}
+
+// The unlocked room record under `key`, or nullptr after failing room_locked.
+Json* open_room(LocalServer& s, Json& world, const std::string& key) {
+  Json& rooms = rec::obj(world, "rooms");
+  auto it = rooms.find(key);
+  if (it == rooms.end() || !it->is_object() || !rec::room::unlocked(*it)) {
+    s.fail("room_locked");
+    return nullptr;
+  }
+  return &*it;
+}
+
+// The object with `id` in the room's list, or nullptr after failing no_object.
+Json* find_object(LocalServer& s, Json& room, const std::string& id) {
+  for (auto& o : rec::arr(room, "objects"))
+    if (o.is_object() && rec::placed::id(o) == id) return &o;
+  s.fail("no_object");
+  return nullptr;
+}
+
+// validate_placement on the room's own area; "wrong_place" for a room without area data.
+std::string placement_error(LocalServer& s, const Json& world, const Json& room,
+                            const std::string& key, const std::string& type, int64_t x, int64_t y,
+                            int64_t rot, const std::string& exclude) {
+  const AreaDefinition* area = s.data().area(key);
+  if (!area) return "wrong_place";
+  return GameRules::validate_placement(s.data(), *area, rec::room::objects(room), type, x, y, rot,
+                                       exclude, rec::world::features(world), server_garden(world));
+}
+
+Json act_place(LocalServer& s, Json& world, const std::string& user, const Json& payload) {
+  std::string key = s.p_key(payload, "room");
+  std::string item = s.p_key(payload, "item");
+  int64_t x = s.p_int(payload, "x", 0, 255);
+  int64_t y = s.p_int(payload, "y", 0, 255);
+  int64_t rot = s.p_int(payload, "rot", 0, 3, false, 0);
+  if (s.failed()) return Json();
+  Json* room = open_room(s, world, key);
+  if (!room) return Json();
+  const FurnitureDefinition* piece = s.data().furniture.find(item);
+  if (!piece) {
+    s.fail("not_furniture");
+    return Json();
+  }
+  const AreaDefinition* area = s.data().area(key);
+  if (!area || std::find(piece->placeable.begin(), piece->placeable.end(), area->kind) ==
+                   piece->placeable.end()) {
+    s.fail("wrong_place");
+    return Json();
+  }
+  if (rot != 0 && !piece->rotatable) {
+    s.fail("cannot_rotate");
+    return Json();
+  }
+  if (rec::room::objects(*room).size() >= kRoomObjectLimit) {
+    s.fail("room_full");
+    return Json();
+  }
+  std::string code = placement_error(s, world, *room, key, item, x, y, rot, "");
+  if (!code.empty()) {
+    s.fail(code);
+    return Json();
+  }
+  if (!s.inv_take(world, item, 1)) return Json();
+  Json obj = Json::object();
+  obj["id"] = LocalServer::rid("o_");
+  obj["type"] = item;
+  obj["x"] = x;
+  obj["y"] = y;
+  obj["rot"] = rot;
+  // The bag write may have added a key to the world, which moves its children.
+  Json& placed_in = world["rooms"][key];
+  rec::arr(placed_in, "objects").push_back(obj);
+  placed_in["version"] = rec::room::version(placed_in) + 1;
+  placed_in["updated_by"] = user;
+  s.stat_inc(world, "placed_total");
+  s.quest_event(world, "place", 1, item, key, "furniture");
+  Json ev = Json::object();
+  ev["room"] = key;
+  ev["item"] = item;
+  s.feed(world, Json(user), "place", ev);
+  s.dirty("room:" + key);
+  Json r = Json::object();
+  r["room"] = key;
+  r["object"] = std::move(obj);
+  return r;
+}
+
+Json act_move(LocalServer& s, Json& world, const std::string& user, const Json& payload) {
+  std::string key = s.p_key(payload, "room");
+  std::string id = s.p_str(payload, "object", 16);
+  int64_t x = s.p_int(payload, "x", 0, 255);
+  int64_t y = s.p_int(payload, "y", 0, 255);
+  if (s.failed()) return Json();
+  Json* room = open_room(s, world, key);
+  if (!room) return Json();
+  Json* obj = find_object(s, *room, id);
+  if (!obj) return Json();
+  int64_t current = rec::placed::rot(*obj);
+  int64_t rot = s.p_int(payload, "rot", 0, 3, false, current);
+  if (s.failed()) return Json();
+  std::string type = rec::placed::type(*obj);
+  const FurnitureDefinition* piece = s.data().furniture.find(type);
+  if (!piece) {
+    s.fail("not_furniture");
+    return Json();
+  }
+  if (rot != current && !piece->rotatable) {
+    s.fail("cannot_rotate");
+    return Json();
+  }
+  std::string code = placement_error(s, world, *room, key, type, x, y, rot, id);
+  if (!code.empty()) {
+    s.fail(code);
+    return Json();
+  }
+  (*obj)["x"] = x;
+  (*obj)["y"] = y;
+  (*obj)["rot"] = rot;
+  (*room)["version"] = rec::room::version(*room) + 1;
+  (*room)["updated_by"] = user;
+  Json coop;
+  if (piece->heavy) {
+    Json match = Json::object();
+    match["object"] = id;
+    if (s.partner_recent(world, user, {"assist"}, match)) coop = s.coop_bonus(world, user, "move");
+  }
+  s.dirty("room:" + key);
+  Json r = Json::object();
+  r["room"] = key;
+  r["object"] = id;
+  r["x"] = x;
+  r["y"] = y;
+  r["rot"] = rot;
+  r["coop"] = std::move(coop);
+  return r;
+}
+
+Json act_pickup(LocalServer& s, Json& world, const std::string&, const Json& payload) {
+  std::string key = s.p_key(payload, "room");
+  std::string id = s.p_str(payload, "object", 16);
+  if (s.failed()) return Json();
+  Json* room = open_room(s, world, key);
+  if (!room) return Json();
+  Json* obj = find_object(s, *room, id);
+  if (!obj) return Json();
+  std::string type = rec::placed::type(*obj);
+  // A piece whose furniture data is gone can still come back to the bag as its item.
+  const FurnitureDefinition* piece = s.data().furniture.find(type);
+  if (piece && piece->fixed) {
+    s.fail("fixed");
+    return Json();
+  }
+  Json& objects = rec::arr(*room, "objects");
+  objects.erase(std::remove_if(objects.begin(), objects.end(),
+                               [&](const Json& o) { return o.is_object() && rec::placed::id(o) == id; }),
+                objects.end());
+  (*room)["version"] = rec::room::version(*room) + 1;
+  s.dirty("room:" + key);
+  if (!s.inv_add(world, type, 1)) return Json();
+  Json r = Json::object();
+  r["room"] = key;
+  r["object"] = id;
+  r["item"] = type;
+  return r;
+}
+
+}  // namespace
+
+void register_shop_furniture_actions(ActionTable& t) {
+  t.on("buy", act_buy);
+  t.on("visit", act_visit);
+  t.on("place", act_place);
+  t.on("move", act_move);
+  t.on("pickup", act_pickup);
+}
+
+}  // namespace tw
