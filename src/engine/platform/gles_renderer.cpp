@@ -190,6 +190,7 @@ void GlesRenderer::begin_frame(int width, int height, gfx::Color clear) {
   if (!ensure_target(width, height)) return;
   _width = width;
   _height = height;
+  if (++_frames % 120 == 0) collect_textures();
   _quads = 0;
   _batches = 0;
   _verts.clear();

@@ -33,7 +33,7 @@ class GlesRenderer : public gfx::Renderer {
   int last_quad_count() const override { return _last_quads; }
   int last_batch_count() const override { return _last_batches; }
 
-  // Drops GPU copies of textures the cache no longer holds.
+  // Drops GPU copies of textures the cache no longer holds (also every 120 frames by itself).
   void collect_textures();
 
  private:
@@ -75,6 +75,7 @@ class GlesRenderer : public gfx::Renderer {
   bool _scissor_on = false;
   gfx::IRect _scissor;
   int _quads = 0, _batches = 0, _last_quads = 0, _last_batches = 0;
+  uint32_t _frames = 0;
 };
 
 }  // namespace tw::platform
