@@ -193,3 +193,36 @@ TEST(Label2D, DrawsOutlineFirstAndIsFoundByText) {
 
 }  // namespace
 }  // namespace tw
+
+namespace tw {
+namespace {
+
+TEST(Node2D, TransformsComposeAndReparentingKeepsTheGlobalPlace) {
+  Engine e;
+  auto* a = e.root()->make_child<Node2D>("A");
+  a->set_position({100, 50});
+  a->set_scale({2, 2});
+  auto* b = e.root()->make_child<Node2D>("B");
+  b->set_position({-10, 0});
+  auto* s = a->make_child<Node2D>("S");
+  s->set_position({5, 5});
+  EXPECT_EQ(s->global_position(), Vec2(110, 60));
+  EXPECT_EQ(s->to_local({110, 60}), Vec2(0, 0));
+  EXPECT_TRUE(s->reparent(b));
+  EXPECT_EQ(s->global_position(), Vec2(110, 60));
+  EXPECT_EQ(s->position(), Vec2(120, 60));
+  EXPECT_NEAR(s->scale().x, 2.0f, 1e-6) << "the parent's scale moves into the node";
+  EXPECT_TRUE(s->reparent(a, false));
+  EXPECT_EQ(s->position(), Vec2(120, 60)) << "without keep_global the local values stay";
+  s->set_global_position({0, 0});
+  EXPECT_EQ(s->position(), Vec2(-50, -25));
+  // An absolute depth ignores the parents' depths.
+  a->set_z_index(5);
+  s->set_z_index(2);
+  EXPECT_EQ(s->effective_z(), 7);
+  s->set_z_as_relative(false);
+  EXPECT_EQ(s->effective_z(), 2);
+}
+
+}  // namespace
+}  // namespace tw
