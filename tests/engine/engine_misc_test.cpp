@@ -147,6 +147,11 @@ TEST(TileLayer, CellsAnywhereSolidityAndOnlyVisibleCellsDrawn) {
   EXPECT_EQ(layer->used_cells(), (std::vector<Vec2i>{{5, 5}}));
   EXPECT_EQ(layer->local_to_map({-1, -1}), (Vec2i{-1, -1}));
   EXPECT_EQ(layer->map_to_local({2, 3}), Vec2(40, 56));
+  // A cell far away would need a huge grid: refused, and the layer is unchanged.
+  EXPECT_FALSE(layer->set_cell({2000000, 5}, 0, {0, 0}));
+  EXPECT_FALSE(layer->set_cell({5, -5000}, 0, {0, 0}));
+  EXPECT_EQ(layer->used_count(), 1u);
+  EXPECT_LE(layer->extent().x, TileLayer::kMaxSpan);
   layer->clear();
   for (int y = 0; y < 48; ++y)
     for (int x = 0; x < 64; ++x) layer->set_cell({x, y}, 0, {0, 0});

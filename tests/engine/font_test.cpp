@@ -127,6 +127,28 @@ TEST(BitmapFont, WrapsAtSpacesAndBreaksWordsLongerThanTheLine) {
   EXPECT_EQ(f.measure_wrapped(text, 112, 8).y, float(lines.size() * 10));
 }
 
+TEST(BitmapFont, GarbageNeverCrashesTheReader) {
+  uint32_t seed = 12345;
+  auto next = [&] {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 24;
+  };
+  const std::string words[] = {"char", "common", "page", "kerning", "id=", "x=", "width=", "xadvance=", "=", "\"",
+                               " ", "\n", "-99999999999999", "65", "lineHeight="};
+  for (int round = 0; round < 300; ++round) {
+    std::string text;
+    int n = int(next() % 40);
+    for (int i = 0; i < n; ++i) text += (next() % 3 == 0) ? std::string(1, char(next())) : words[next() % 15];
+    BitmapFont f;
+    std::string err;
+    if (f.parse(text, &err)) {
+      (void)f.wrap("some text to wrap", 20, 8);
+      (void)f.line_width(text, 16);
+    }
+  }
+  SUCCEED();
+}
+
 TEST(Utf8, DecodesAndReplacesBrokenBytes) {
   EXPECT_EQ(utf8_decode("a\xC3\xA9"), (std::vector<uint32_t>{'a', 0xE9}));
   EXPECT_EQ(utf8_decode("\xE2\x80"), (std::vector<uint32_t>{0xFFFD, 0xFFFD}));

@@ -4,13 +4,15 @@
 
 namespace tw {
 
-void TileLayer::ensure(Vec2i c) {
-  if (_w > 0 && c.x >= _origin.x && c.y >= _origin.y && c.x < _origin.x + _w && c.y < _origin.y + _h) return;
+bool TileLayer::ensure(Vec2i c) {
+  if (_w > 0 && c.x >= _origin.x && c.y >= _origin.y && c.x < _origin.x + _w && c.y < _origin.y + _h) return true;
   Vec2i lo = _w > 0 ? _origin : c;
   Vec2i hi = _w > 0 ? Vec2i{_origin.x + _w - 1, _origin.y + _h - 1} : c;
   lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
   hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
-  int nw = hi.x - lo.x + 1, nh = hi.y - lo.y + 1;
+  int64_t nw64 = int64_t(hi.x) - lo.x + 1, nh64 = int64_t(hi.y) - lo.y + 1;
+  if (nw64 > kMaxSpan || nh64 > kMaxSpan) return false;
+  int nw = int(nw64), nh = int(nh64);
   std::vector<Cell> grid(size_t(nw) * size_t(nh));
   for (int y = 0; y < _h; ++y)
     for (int x = 0; x < _w; ++x) {
@@ -21,21 +23,22 @@ void TileLayer::ensure(Vec2i c) {
   _origin = lo;
   _w = nw;
   _h = nh;
+  return true;
 }
 
-void TileLayer::set_cell(Vec2i c, int source, Vec2i atlas) {
+bool TileLayer::set_cell(Vec2i c, int source, Vec2i atlas) {
   if (source < 0) {
     erase_cell(c);
-    return;
+    return true;
   }
-  // Keeps a runaway coordinate from allocating a huge grid.
-  if (std::abs(c.x) > 4096 || std::abs(c.y) > 4096) return;
-  ensure(c);
+  // A runaway coordinate must not allocate a huge grid.
+  if (!ensure(c)) return false;
   Cell& cell = _cells[size_t(c.y - _origin.y) * size_t(_w) + size_t(c.x - _origin.x)];
   if (cell.source < 0) ++_used;
   cell.source = int16_t(source);
   cell.ax = int16_t(atlas.x);
   cell.ay = int16_t(atlas.y);
+  return true;
 }
 
 void TileLayer::erase_cell(Vec2i c) {

@@ -49,7 +49,10 @@ class TileLayer : public Node2D {
   const TileSet* tile_set() const { return _set.get(); }
   int tile_size() const { return _set ? _set->tile_size() : 16; }
 
-  void set_cell(Vec2i cell, int source, Vec2i atlas);
+  // Cells may lie anywhere, but one layer spans at most kMaxSpan cells on each axis; a cell
+  // that would stretch it further is refused (false).
+  static constexpr int kMaxSpan = 1024;
+  bool set_cell(Vec2i cell, int source, Vec2i atlas);
   void erase_cell(Vec2i cell);
   void clear();
   Cell cell(Vec2i c) const;
@@ -75,7 +78,7 @@ class TileLayer : public Node2D {
   void draw(Canvas& canvas) override;
 
  private:
-  void ensure(Vec2i c);
+  bool ensure(Vec2i c);
   std::shared_ptr<const TileSet> _set;
   std::vector<Cell> _cells;
   Vec2i _origin;
