@@ -53,6 +53,12 @@ std::string to_text(const Json& v) { return v.dump(-1, ' ', false, Json::error_h
 
 Json fail(const std::string& code) { return Json{{"ok", false}, {"error", code}}; }
 
+// Gives the lock back however the step ends, so a surprise never blocks the other instances.
+struct LockRelease {
+  LocalBackend& b;
+  ~LockRelease() { b.release_lock(); }
+};
+
 bool is_ok(const Json& answer) { return jbool(answer, "ok"); }
 
 }  // namespace
@@ -231,13 +237,16 @@ Json LocalBackend::call_now(const std::string& fn, const Json& args) {
   const std::string user = signed_in_user ? signed_in_user() : std::string();
   if (user.empty()) return fail("not_signed_in");
   if (!acquire_lock()) return fail("network");
-
-  load_db();
   Json call_args = args.is_object() ? args : Json::object();
   fix_ints(call_args);
-  Json answer = _server->handle(user, fn, call_args);
-  const bool saved = save_db();
-  release_lock();
+  Json answer;
+  bool saved = false;
+  {
+    LockRelease guard{*this};
+    load_db();
+    answer = _server->handle(user, fn, call_args);
+    saved = save_db();
+  }
   if (!saved) {
     log::error("Could not write the sandbox " + _db_path + "; the call was not kept");
     roll_back();
@@ -298,15 +307,18 @@ Json LocalBackend::delete_account_now() {
   const std::string user = signed_in_user ? signed_in_user() : std::string();
   if (user.empty()) return fail("not_signed_in");
   if (!acquire_lock()) return fail("network");
-  load_db();
-  _server->begin_request();
-  if (Json* world = _server->stored_world_of(user)) {
-    remove_member(*_server, *world, user, "account_deleted");
+  bool saved = false;
+  {
+    LockRelease guard{*this};
+    load_db();
+    _server->begin_request();
+    if (Json* world = _server->stored_world_of(user)) {
+      remove_member(*_server, *world, user, "account_deleted");
+    }
+    Json& users = _server->users();
+    if (users.is_object()) users.erase(user);
+    saved = save_db();
   }
-  Json& users = _server->users();
-  if (users.is_object()) users.erase(user);
-  const bool saved = save_db();
-  release_lock();
   if (!saved) {
     log::error("Could not write the sandbox " + _db_path + "; the account was not deleted");
     roll_back();
@@ -341,10 +353,10 @@ Task<Json> LocalBackend::recover_account(std::string, std::string world_name, st
 
 bool LocalBackend::reset_sandbox() {
   if (!acquire_lock()) return false;
+  LockRelease guard{*this};
   Json before = std::move(_db);
   replace_db(Json::object());
   const bool saved = save_db();
-  release_lock();
   if (!saved) {
     log::error("Could not write the sandbox " + _db_path + "; it was not reset");
     replace_db(std::move(before));

@@ -243,6 +243,16 @@ TEST_F(SandboxCouple, AnUnreadableFileIsSetAsideNotOverwritten) {
   Json parsed;
   EXPECT_TRUE(parse_json(now, parsed));
   EXPECT_TRUE(parsed.contains("users"));
+
+  // An instance that already holds a whole database carries on from it.
+  ASSERT_TRUE(write_text_file_atomic(a.backend->db_path(), "[1, 2"));
+  old = log::set_sink([](log::Level, const std::string&) {});
+  r = b.call("get_world_state");
+  log::set_sink(old);
+  EXPECT_EQ(jarr(jobj(r, "state"), "members").size(), 2u) << r.dump();
+  ASSERT_TRUE(read_text_file(a.backend->db_path(), now));
+  ASSERT_TRUE(parse_json(now, parsed));
+  EXPECT_EQ(parsed["worlds"].size(), 1u);
 }
 
 TEST_F(SandboxCouple, AFailedSaveAnswersNetworkAndKeepsNothing) {
