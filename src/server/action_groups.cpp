@@ -16,6 +16,11 @@ void register_all_actions(ActionTable& t) {
   register_building_actions(t);
   register_animal_actions(t);
   register_cooking_actions(t);
+  register_world_process(t);
+  register_upkeep_actions(t);
+  register_garden_cell_actions(t);
+  register_vitals_actions(t);
+  register_garden_actions(t);
   register_couple_actions(t);
   register_book_actions(t);
   register_debug_action(t);
