@@ -1,4 +1,16 @@
 #pragma once
+// Where things are:
+//   scene/node.hpp, scene_tree.hpp  nodes, Ref handles, groups, pause, deferred calls, frees,
+//                                   timers, screens by name
+//   scene/node2d.hpp                CanvasItem, Node2D, CanvasLayer, CanvasModulate, Camera2D
+//   scene/sprite.hpp, tile_layer.hpp, particles.hpp, label2d.hpp, timer.hpp, canvas.hpp
+//   anim/tween.hpp, tween_await.hpp tweens and waiting for them from a Task
+//   physics/physics.hpp             bodies, areas, layers and masks, picking
+//   path/grid_astar.hpp             grid A*
+//   input/                          the platform's event struct, actions, device services
+//   text/bitmap_font.hpp            .fnt fonts, measuring and wrapping
+//   harness.hpp                     headless driving for tests
+//
 // The main loop object: one scene tree with its input, collision world, textures, default
 // font and camera, stepped once a frame. step(dt) dispatches the queued input, then runs
 // timers, tweens, per-frame callbacks, the fixed 60 Hz steps (callbacks, then collisions),
