@@ -52,7 +52,7 @@ GardenState server_garden(const Json& world) {
   for (const auto& c : rec::farm::tilled(farm))
     if (c.is_number()) g.tilled.push_back(to_int(c));
   for (const auto& c : rec::world::crops(world))
-    if (c.is_object()) g.crop_cells.push_back(rec::crop::plot(c));
+    if (c.is_object() && jget(c, "plot").is_number()) g.crop_cells.push_back(rec::crop::plot(c));
   g.obstacles = rec::farm::obstacles(farm);
   return g;
 }
