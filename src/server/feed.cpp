@@ -21,9 +21,14 @@ void LocalServer::feed(Json& world, const Json& actor, const std::string& kind, 
   e["kind"] = kind;
   e["payload"] = payload.is_object() ? payload : Json::object();
   e["created_at"] = _now;
-  Json& events = rec::arr(world, "events");
-  events.push_back(e);
-  if (events.size() > kEventsKept) events.erase(events.begin(), events.end() - kEventsKept);
+  auto it = world.find("events");
+  if (it != world.end() && is_detached(*it)) {
+    _pending_events.push_back(e);  // joins the stored list at the commit
+  } else {
+    Json& events = rec::arr(world, "events");
+    events.push_back(e);
+    if (events.size() > kEventsKept) events.erase(events.begin(), events.end() - kEventsKept);
+  }
   _new_events.push_back(std::move(e));
   dirty("feed");
 }

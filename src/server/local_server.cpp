@@ -30,6 +30,7 @@ constexpr size_t kLogLimit = 400;
 constexpr size_t kLogTrim = 100;
 constexpr double kRecentWindow = 600.0;
 constexpr size_t kAuditKeep = 300;
+constexpr size_t kEventsKept = 200;
 
 double wall_clock() {
   using namespace std::chrono;
@@ -98,6 +99,7 @@ void LocalServer::begin_request() {
   _dirty.clear();
   _item_delta = Json::object();
   _new_events = Json::array();
+  _pending_events = Json::array();
   _bag_bypass = false;
   _ignore_upkeep = false;
 }
@@ -376,8 +378,10 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
     return answer;
   }
 
-  // 7: the copy that is committed only on success.
-  Json copy = worlds()[key];
+  // 7: the copy that is committed only on success. The two long append-only lists stay out
+  // of the copy (a marker stands in); they are moved over at the commit.
+  Json& stored = worlds()[key];
+  Json copy = copy_detached(stored);
   _fail_code.clear();
   _fail_detail.clear();
   _dirty.clear();
@@ -426,6 +430,7 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
   kept.push_back(std::move(ra));
   recent_list = std::move(kept);
 
+  attach_detached(copy, stored);
   int64_t coins1 = rec::world::coins(copy), stars1 = rec::world::cozy_stars(copy);
   if (coins1 != coins0 || stars1 != stars0 || !_item_delta.empty()) {
     Json& audit = rec::arr(copy, "audit");
@@ -451,8 +456,55 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
   answer["server_time"] = _now;
   // 13 first, so that nothing after the commit can fail half-way.
   log_response(req, user, action, answer);
-  worlds()[key] = std::move(copy);
+  stored = std::move(copy);
   return answer;
+}
+
+const Json& LocalServer::detached_marker() {
+  static const Json marker = "\x1f(kept out of the request copy)";
+  return marker;
+}
+
+bool LocalServer::is_detached(const Json& v) { return v == detached_marker(); }
+
+Json LocalServer::copy_detached(Json& stored) {
+  _pending_events = Json::array();
+  if (!stored.is_object()) return stored;
+  Json saved[2];
+  const char* keys[2] = {"audit", "events"};
+  bool moved[2] = {false, false};
+  for (int i = 0; i < 2; ++i) {
+    auto it = stored.find(keys[i]);
+    if (it == stored.end() || !it->is_array()) continue;
+    saved[i].swap(*it);
+    *it = detached_marker();
+    moved[i] = true;
+  }
+  Json copy;
+  try {
+    copy = stored;
+  } catch (...) {
+    for (int i = 0; i < 2; ++i)
+      if (moved[i]) stored[keys[i]].swap(saved[i]);
+    throw;
+  }
+  for (int i = 0; i < 2; ++i)
+    if (moved[i]) stored[keys[i]].swap(saved[i]);
+  return copy;
+}
+
+void LocalServer::attach_detached(Json& copy, Json& stored) {
+  auto audit = copy.find("audit");
+  if (audit != copy.end() && is_detached(*audit)) *audit = std::move(stored["audit"]);
+  auto events = copy.find("events");
+  if (events != copy.end() && is_detached(*events)) {
+    Json list = std::move(stored["events"]);
+    if (!list.is_array()) list = Json::array();
+    for (auto& e : _pending_events) list.push_back(std::move(e));
+    if (list.size() > kEventsKept) list.erase(list.begin(), list.end() - kEventsKept);
+    *events = std::move(list);
+  }
+  _pending_events = Json::array();
 }
 
 void LocalServer::log_response(const std::string& request_id, const std::string& user,
@@ -474,11 +526,15 @@ void LocalServer::log_response(const std::string& request_id, const std::string&
                    [](const auto& a, const auto& b) { return a.first < b.first; });
   std::vector<bool> drop(log_table.size(), false);
   for (size_t k = 0; k < kLogTrim && k < order.size(); ++k) drop[order[k].second] = true;
-  Json kept = Json::object();
+  // Keys are already unique: append to the underlying list instead of searching per key.
+  Json::object_t& entries = log_table.get_ref<Json::object_t&>();
+  Json::object_t kept;
+  kept.reserve(entries.size());
   i = 0;
-  for (auto it = log_table.begin(); it != log_table.end(); ++it, ++i)
-    if (!drop[i]) kept[it.key()] = std::move(it.value());
-  log_table = std::move(kept);
+  for (auto& e : entries) {
+    if (!drop[i++]) kept.emplace_back(e.first, std::move(e.second));
+  }
+  entries.swap(kept);
 }
 
 // ---------------------------------------------------------------- dispatch

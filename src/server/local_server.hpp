@@ -191,6 +191,14 @@ class LocalServer {
   Json run_handler(const std::string& action, Json& world, const std::string& user,
                    const Json& payload);
   std::string world_key_of(const std::string& user) const;
+  // The request copy leaves "audit" and "events" behind (a marker stands in): nothing in an
+  // action reads them, and they are most of a world's size. feed() collects new events while
+  // the marker is in place; attach_detached moves the stored lists over at the commit, unless
+  // the action replaced them.
+  static const Json& detached_marker();
+  static bool is_detached(const Json& v);
+  Json copy_detached(Json& stored);
+  void attach_detached(Json& copy, Json& stored);
   std::string station_for(const Json& payload) const;
   std::string building_for_offer(const Json& payload) const;
 
@@ -207,6 +215,7 @@ class LocalServer {
   std::vector<std::string> _dirty;
   Json _item_delta = Json::object();
   Json _new_events = Json::array();
+  Json _pending_events = Json::array();
   bool _bag_bypass = false;
   bool _ignore_upkeep = false;
 };

@@ -102,6 +102,15 @@ class ServerHarness {
     rebuild();
   }
 
+  // Over a data folder on disk (the packaged data/ under `root`).
+  struct FromFolder {};
+  ServerHarness(FromFolder, const std::string& root, bool dev_build = false) : _dev(dev_build) {
+    auto old = log::set_sink([](log::Level, const std::string&) {});
+    data.load_all(root);
+    log::set_sink(old);
+    rebuild();
+  }
+
   // A fresh server over the same database (as the host does after reloading the file).
   void rebuild() {
     ServerOptions o;
