@@ -9,6 +9,9 @@
 //
 // Lifetime rule: a coroutine keeps its parameters, not what a lambda captured. Pass
 // everything a task needs as parameters (by value), never through lambda captures.
+//
+// g++ 12 refuses a braced Json with string literals inside a co_await expression ("array
+// used as initializer"): build such arguments in a local variable first.
 #include <exception>
 #include <optional>
 #include <stdexcept>

@@ -6,8 +6,10 @@
 #include <ctime>
 #include <unordered_map>
 
+#include "core/clock.hpp"
 #include "core/config.hpp"
 #include "core/game_data.hpp"
+#include "core/world.hpp"
 #include "server/random.hpp"
 
 namespace tw {
@@ -33,6 +35,18 @@ std::string lower(std::string s) {
 Net::Net(Scheduler& sched, const Config& config, std::unique_ptr<BackendImpl> impl, const GameData* data)
     : _sched(sched), _config(config), _impl(std::move(impl)), _data(data) {
   if (!_impl) _impl = std::make_unique<BackendImpl>();
+}
+
+void Net::attach(World* world, Clock* clock) {
+  if (world) {
+    links.apply_patch = [world](const Json& patch, int64_t version, bool from_broadcast) {
+      world->apply_patch(patch, version, from_broadcast);
+    };
+    links.item_qty = [world](const std::string& item) { return world->qty(item); };
+  }
+  if (clock) {
+    links.observe_server_time = [clock](double server_time, double took) { clock->observe_server_time(server_time, took); };
+  }
 }
 
 bool Net::is_simulating_offline() const { return _sched.now() < simulate_offline_until; }

@@ -17,8 +17,10 @@
 
 namespace tw {
 
+class Clock;
 class Config;
 class GameData;
+class World;
 
 // How the gateway speaks to the player. The interface layer supplies the real one.
 class NetNotifier {
@@ -55,6 +57,8 @@ class Net {
   BackendImpl& impl() { return *_impl; }
   void set_notifier(NetNotifier* n) { _notifier = n; }
   NetLinks links;
+  // Fills `links` from the program's mirror and clock (either may be null).
+  void attach(World* world, Clock* clock);
 
   bool online() const { return _online; }
   int in_flight() const { return _in_flight; }
