@@ -76,6 +76,43 @@ TEST(LocalBackendFixInts, WholeRealsBelowABillionBecomeIntegers) {
   EXPECT_EQ(v["k"], true);
 }
 
+Task<void> collect_base_answers(BackendImpl* b, std::vector<Json>* out) {
+  out->push_back(co_await b->call_fn("session_start", Json::object()));
+  out->push_back(co_await b->sign_in_id_token("google", "tok", "nonce"));
+  out->push_back(co_await b->exchange_auth_code("code", "verifier"));
+  out->push_back(co_await b->sign_in_email("a@b.c", "password1"));
+  out->push_back(co_await b->sign_up_email("a@b.c", "password1"));
+  out->push_back(co_await b->sign_in_password("a@b.c", "password1"));
+  out->push_back(co_await b->refresh("r"));
+  out->push_back(co_await b->delete_account());
+  out->push_back(co_await b->recover_account("a@b.c", "w", "2000-01-01", "password1"));
+  co_await b->sign_out();
+}
+
+TEST_F(LocalBackendTest, BaseAnswersAndWhatTheSandboxOverrides) {
+  Scheduler s;
+  BackendImpl base;
+  std::vector<Json> answers;
+  s.spawn(collect_base_answers(&base, &answers));
+  ASSERT_EQ(answers.size(), 9u);
+  for (const Json& a : answers) EXPECT_EQ(a, BackendImpl::not_implemented());
+  EXPECT_EQ(base.realtime_url(), "");
+
+  // The sandbox signs every profile in locally but never exchanges a browser code.
+  Instance sb(data, dir.path, "A", false);
+  answers.clear();
+  s.spawn(collect_base_answers(sb.backend.get(), &answers));
+  ASSERT_EQ(answers.size(), 9u);
+  EXPECT_EQ(jstr(answers[0], "error"), "not_signed_in");
+  EXPECT_EQ(answers[2], BackendImpl::not_implemented());
+  const std::string id = jstr(answers[1], "user_id");
+  EXPECT_FALSE(id.empty());
+  for (int i : {3, 4, 5, 6}) EXPECT_EQ(jstr(answers[i], "user_id"), id) << i;
+  EXPECT_EQ(jstr(answers[7], "error"), "not_signed_in");
+  EXPECT_EQ(jstr(answers[8], "error"), "no_match");
+  EXPECT_EQ(sb.backend->realtime_url(), "");
+}
+
 TEST_F(LocalBackendTest, LocalSessionKeepsOneIdentityPerProfileUntilDeleted) {
   Instance a(data, dir.path, "A", false);
   Json s1 = a.backend->local_session();
