@@ -205,6 +205,39 @@ TEST_F(Pipeline, SuccessKeepsRecentActionsAndAudit) {
   EXPECT_EQ(h.world()["audit"].size(), 2u);
 }
 
+TEST_F(Pipeline, EventsAndAuditSurviveTheCommit) {
+  for (int i = 0; i < 199; ++i) h.world()["events"].push_back({{"id", i + 2}, {"kind", "old"}});
+  h.world()["next_event_id"] = 200;
+  h.world()["audit"] = Json::array({{{"user", "u1"}, {"action", "old"}}});
+  on("test_events", [](LocalServer& s, Json& w, const std::string& u, const Json&) {
+    s.feed(w, Json(u), "one");
+    s.feed(w, Json(u), "two");
+    s.earn(w, "coins", 1);
+    return Json::object();
+  });
+  ASSERT_TRUE(h.act("u1", "test_events")["ok"].get<bool>());
+  const Json& events = h.world()["events"];
+  ASSERT_EQ(events.size(), 200u);
+  EXPECT_EQ(events[0]["id"], 3);  // the oldest dropped
+  EXPECT_EQ(events[198]["kind"], "one");
+  EXPECT_EQ(events[199]["id"], 202);
+  ASSERT_EQ(h.world()["audit"].size(), 2u);
+  EXPECT_EQ(h.world()["audit"][0]["action"], "old");
+
+  // An action that starts the lists over (a world reset) keeps its own lists.
+  on("test_reset", [](LocalServer& s, Json& w, const std::string& u, const Json&) {
+    s.feed(w, Json(u), "before");
+    w["events"] = Json::array();
+    w["audit"] = Json::array();
+    s.feed(w, Json(u), "after");
+    return Json::object();
+  });
+  ASSERT_TRUE(h.act("u1", "test_reset")["ok"].get<bool>());
+  ASSERT_EQ(h.world()["events"].size(), 1u);
+  EXPECT_EQ(h.world()["events"][0]["kind"], "after");
+  EXPECT_EQ(h.world()["audit"], Json::array());
+}
+
 TEST_F(Pipeline, FunctionTable) {
   Json t = h.call("u1", "server_time");
   EXPECT_EQ(t, (Json{{"ok", true}, {"server_time", h.now}}));
@@ -316,6 +349,19 @@ TEST_F(Dispatch, DebugStormMovesTheStormSlotBack) {
   int64_t slot = static_cast<int64_t>(h.now / 3600.0);
   EXPECT_EQ(h.world()["storm_slot"], slot - 1);
   EXPECT_FALSE(h.s().bag_bypass());
+}
+
+TEST(DispatchGuards, ZeroSlotLengthNeverBreaksTheStormSlot) {
+  auto docs = server_test_docs();
+  docs["data/balance.json"]["weather"] = {{"slot_seconds", 0}};
+  ServerHarness h(docs);
+  h.add_world("w1", {"u1"});
+  h.s().actions().on("debug", [](LocalServer&, Json&, const std::string&, const Json&) {
+    return Json::object();
+  });
+  ASSERT_TRUE(h.act("u1", "debug", {{"op", "set_weather"}, {"weather", "storm"}})["ok"].get<bool>());
+  EXPECT_TRUE(h.world()["storm_slot"].is_number_integer());
+  EXPECT_EQ(h.world()["storm_slot"], static_cast<int64_t>(h.now / 3600.0) - 1);
 }
 
 TEST_F(Dispatch, PlacingAnAnimalInThePenEndsItsEscape) {
