@@ -117,6 +117,8 @@ class FarmTest : public ::testing::Test {
     Json r = h.act(user, action, payload);
     return r["ok"].get<bool>() ? std::string() : r["error"].get<std::string>();
   }
+  // A full fetch: runs the time pass and the spawning on the stored world.
+  void fetch() { h.call("u1", "get_world_state"); }
   std::vector<std::string> event_kinds() {
     std::vector<std::string> out;
     for (const Json& e : w()["events"]) out.push_back(e["kind"].get<std::string>());

@@ -108,7 +108,9 @@ TEST_F(GardenActions, PlantRefusals) {
   for (const auto& c : cases) {
     Json r = h.act("u1", "plant", c.payload);
     EXPECT_EQ(r["error"], c.code) << c.name;
-    if (!c.detail.empty()) EXPECT_EQ(r["detail"], c.detail) << c.name;
+    if (!c.detail.empty()) {
+      EXPECT_EQ(r["detail"], c.detail) << c.name;
+    }
   }
 }
 
