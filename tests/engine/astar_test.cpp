@@ -12,7 +12,7 @@ namespace {
 // '#' solid, '.' free; S start, G goal.
 struct Map {
   GridAStar grid;
-  Vec2i start, goal;
+  Cell start, goal;
   explicit Map(const std::vector<std::string>& rows) {
     int h = int(rows.size()), w = int(rows[0].size());
     grid.resize(w, h);
@@ -26,21 +26,21 @@ struct Map {
   }
 };
 
-float cost(const std::vector<Vec2i>& p) {
+float cost(const std::vector<Cell>& p) {
   float c = 0;
   for (size_t i = 1; i < p.size(); ++i) {
-    Vec2i d = p[i] - p[i - 1];
+    Cell d = p[i] - p[i - 1];
     c += (d.x != 0 && d.y != 0) ? std::sqrt(2.0f) : 1.0f;
   }
   return c;
 }
 
 // Every step is to a neighbour, free, and never squeezes between two solid corners.
-void expect_valid(const GridAStar& g, const std::vector<Vec2i>& p) {
+void expect_valid(const GridAStar& g, const std::vector<Cell>& p) {
   for (size_t i = 0; i < p.size(); ++i) {
     EXPECT_FALSE(g.is_solid(p[i])) << "step " << i;
     if (i == 0) continue;
-    Vec2i d = p[i] - p[i - 1];
+    Cell d = p[i] - p[i - 1];
     ASSERT_LE(std::abs(d.x), 1);
     ASSERT_LE(std::abs(d.y), 1);
     if (d.x != 0 && d.y != 0) {
@@ -86,7 +86,7 @@ TEST(GridAStar, UnreachableGoalGivesThePathToTheClosestReachableCell) {
   ASSERT_FALSE(p.empty());
   expect_valid(m.grid, p);
   // The cells next to the wall in the goal's row are closest to it.
-  EXPECT_EQ(p.back(), (Vec2i{2, 1}));
+  EXPECT_EQ(p.back(), (Cell{2, 1}));
   EXPECT_TRUE(m.grid.find_path(m.start, m.goal, false).empty());
 }
 
@@ -102,12 +102,12 @@ TEST(GridAStar, SolidGoalAndGoalOutsideTheGridArePartial) {
   EXPECT_FALSE(m.grid.is_solid(p.back()));
   auto out = m.grid.find_path(m.start, {9, 0}, true);
   ASSERT_FALSE(out.empty());
-  EXPECT_EQ(out.back(), (Vec2i{4, 0}));
+  EXPECT_EQ(out.back(), (Cell{4, 0}));
 }
 
 TEST(GridAStar, EdgeCases) {
   Map m({"S.", ".."});
-  EXPECT_EQ(m.grid.find_path({0, 0}, {0, 0}), (std::vector<Vec2i>{{0, 0}}));
+  EXPECT_EQ(m.grid.find_path({0, 0}, {0, 0}), (std::vector<Cell>{{0, 0}}));
   EXPECT_TRUE(m.grid.find_path({-1, 0}, {1, 1}).empty()) << "start outside";
   m.grid.set_solid({0, 0});
   EXPECT_TRUE(m.grid.find_path({0, 0}, {1, 1}).empty()) << "solid start";
@@ -122,7 +122,7 @@ TEST(GridAStar, LargeOpenGridStaysOptimal) {
   auto p = g.find_path({2, 24}, {60, 24});
   ASSERT_FALSE(p.empty());
   expect_valid(g, p);
-  EXPECT_EQ(p.back(), (Vec2i{60, 24}));
+  EXPECT_EQ(p.back(), (Cell{60, 24}));
 }
 
 }  // namespace

@@ -144,8 +144,8 @@ TEST(TileLayer, CellsAnywhereSolidityAndOnlyVisibleCellsDrawn) {
   EXPECT_FALSE(layer->is_solid({100, 100}));
   layer->erase_cell({-2, -3});
   layer->erase_cell({-50, 900});  // outside: nothing happens
-  EXPECT_EQ(layer->used_cells(), (std::vector<Vec2i>{{5, 5}}));
-  EXPECT_EQ(layer->local_to_map({-1, -1}), (Vec2i{-1, -1}));
+  EXPECT_EQ(layer->used_cells(), (std::vector<Cell>{{5, 5}}));
+  EXPECT_EQ(layer->local_to_map({-1, -1}), (Cell{-1, -1}));
   EXPECT_EQ(layer->map_to_local({2, 3}), Vec2(40, 56));
   // A cell far away would need a huge grid: refused, and the layer is unchanged.
   EXPECT_FALSE(layer->set_cell({2000000, 5}, 0, {0, 0}));

@@ -13,16 +13,16 @@ void GridAStar::resize(int w, int h) {
   _solid.assign(size_t(_w) * size_t(_h), 0);
 }
 
-void GridAStar::set_solid(Vec2i c, bool solid) {
+void GridAStar::set_solid(Cell c, bool solid) {
   if (in_bounds(c)) _solid[index(c)] = solid ? 1 : 0;
 }
 
-void GridAStar::fill_solid(const std::function<bool(Vec2i)>& solid_at) {
+void GridAStar::fill_solid(const std::function<bool(Cell)>& solid_at) {
   for (int y = 0; y < _h; ++y)
     for (int x = 0; x < _w; ++x) _solid[index({x, y})] = solid_at && solid_at({x, y}) ? 1 : 0;
 }
 
-std::vector<Vec2i> GridAStar::find_path(Vec2i from, Vec2i to, bool allow_partial) const {
+std::vector<Cell> GridAStar::find_path(Cell from, Cell to, bool allow_partial) const {
   if (!in_bounds(from) || is_solid(from)) return {};
   if (from == to) return {from};
   const size_t n = size_t(_w) * size_t(_h);
@@ -30,7 +30,7 @@ std::vector<Vec2i> GridAStar::find_path(Vec2i from, Vec2i to, bool allow_partial
   std::vector<float> g(n, inf);
   std::vector<int> came(n, -1);
   std::vector<uint8_t> closed(n, 0);
-  auto h = [&](Vec2i c) {
+  auto h = [&](Cell c) {
     float dx = float(c.x - to.x), dy = float(c.y - to.y);
     return std::sqrt(dx * dx + dy * dy);
   };
@@ -54,7 +54,7 @@ std::vector<Vec2i> GridAStar::find_path(Vec2i from, Vec2i to, bool allow_partial
   float best_h = h(from);
   float best_g = 0;
   // Straight moves first, then diagonals.
-  static const Vec2i kSteps[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
+  static const Cell kSteps[8] = {{1, 0}, {-1, 0}, {0, 1}, {0, -1}, {1, 1}, {-1, 1}, {1, -1}, {-1, -1}};
   const float kDiag = std::sqrt(2.0f);
   bool reached = false;
   while (!open.empty()) {
@@ -62,7 +62,7 @@ std::vector<Vec2i> GridAStar::find_path(Vec2i from, Vec2i to, bool allow_partial
     open.pop();
     if (closed[size_t(cur.idx)]) continue;
     closed[size_t(cur.idx)] = 1;
-    Vec2i c{cur.idx % _w, cur.idx / _w};
+    Cell c{cur.idx % _w, cur.idx / _w};
     float cg = g[size_t(cur.idx)];
     if (cur.h < best_h || (cur.h == best_h && cg < best_g)) {
       best = cur.idx;
@@ -74,8 +74,8 @@ std::vector<Vec2i> GridAStar::find_path(Vec2i from, Vec2i to, bool allow_partial
       break;
     }
     for (int k = 0; k < 8; ++k) {
-      Vec2i d = kSteps[k];
-      Vec2i nb = c + d;
+      Cell d = kSteps[k];
+      Cell nb = c + d;
       if (is_solid(nb)) continue;
       bool diag = d.x != 0 && d.y != 0;
       if (diag && (is_solid({c.x + d.x, c.y}) || is_solid({c.x, c.y + d.y}))) continue;
@@ -92,7 +92,7 @@ std::vector<Vec2i> GridAStar::find_path(Vec2i from, Vec2i to, bool allow_partial
   }
   if (!reached && !allow_partial) return {};
   int end = reached ? int(index(to)) : best;
-  std::vector<Vec2i> path;
+  std::vector<Cell> path;
   for (int i = end; i != -1; i = came[size_t(i)]) path.push_back({i % _w, i / _w});
   std::reverse(path.begin(), path.end());
   return path;

@@ -18,19 +18,19 @@ class GridAStar {
   void resize(int width, int height);
   int width() const { return _w; }
   int height() const { return _h; }
-  bool in_bounds(Vec2i c) const { return c.x >= 0 && c.y >= 0 && c.x < _w && c.y < _h; }
+  bool in_bounds(Cell c) const { return c.x >= 0 && c.y >= 0 && c.x < _w && c.y < _h; }
   // Out-of-grid cells count as solid.
-  bool is_solid(Vec2i c) const { return !in_bounds(c) || _solid[index(c)] != 0; }
-  void set_solid(Vec2i c, bool solid = true);
+  bool is_solid(Cell c) const { return !in_bounds(c) || _solid[index(c)] != 0; }
+  void set_solid(Cell c, bool solid = true);
   // Fills the grid from a predicate over every cell.
-  void fill_solid(const std::function<bool(Vec2i)>& solid_at);
+  void fill_solid(const std::function<bool(Cell)>& solid_at);
 
   // Cells from `from` to `to`, both included. Empty when `from` is solid or outside the grid,
   // or (without allow_partial) when `to` cannot be reached. from == to gives {from}.
-  std::vector<Vec2i> find_path(Vec2i from, Vec2i to, bool allow_partial = true) const;
+  std::vector<Cell> find_path(Cell from, Cell to, bool allow_partial = true) const;
 
  private:
-  size_t index(Vec2i c) const { return size_t(c.y) * size_t(_w) + size_t(c.x); }
+  size_t index(Cell c) const { return size_t(c.y) * size_t(_w) + size_t(c.x); }
   int _w = 0, _h = 0;
   std::vector<uint8_t> _solid;
 };

@@ -175,7 +175,7 @@ void PhysicsWorld::gather_boxes(const Rect2& region, uint32_t mask, const Collis
     Transform2D inv = g.inverse();
     Vec2 a = xform(inv, region.pos), b = xform(inv, region.end());
     Vec2 lo{std::min(a.x, b.x), std::min(a.y, b.y)}, hi{std::max(a.x, b.x), std::max(a.y, b.y)};
-    Vec2i c0 = t->local_to_map(lo), c1 = t->local_to_map(hi);
+    Cell c0 = t->local_to_map(lo), c1 = t->local_to_map(hi);
     float ts_px = float(t->tile_size());
     for (int y = c0.y; y <= c1.y; ++y)
       for (int x = c0.x; x <= c1.x; ++x) {

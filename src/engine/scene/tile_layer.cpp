@@ -4,16 +4,16 @@
 
 namespace tw {
 
-bool TileLayer::ensure(Vec2i c) {
+bool TileLayer::ensure(Cell c) {
   if (_w > 0 && c.x >= _origin.x && c.y >= _origin.y && c.x < _origin.x + _w && c.y < _origin.y + _h) return true;
-  Vec2i lo = _w > 0 ? _origin : c;
-  Vec2i hi = _w > 0 ? Vec2i{_origin.x + _w - 1, _origin.y + _h - 1} : c;
+  Cell lo = _w > 0 ? _origin : c;
+  Cell hi = _w > 0 ? Cell{_origin.x + _w - 1, _origin.y + _h - 1} : c;
   lo = {std::min(lo.x, c.x), std::min(lo.y, c.y)};
   hi = {std::max(hi.x, c.x), std::max(hi.y, c.y)};
   int64_t nw64 = int64_t(hi.x) - lo.x + 1, nh64 = int64_t(hi.y) - lo.y + 1;
   if (nw64 > kMaxSpan || nh64 > kMaxSpan) return false;
   int nw = int(nw64), nh = int(nh64);
-  std::vector<Cell> grid(size_t(nw) * size_t(nh));
+  std::vector<Tile> grid(size_t(nw) * size_t(nh));
   for (int y = 0; y < _h; ++y)
     for (int x = 0; x < _w; ++x) {
       int gx = _origin.x + x - lo.x, gy = _origin.y + y - lo.y;
@@ -26,14 +26,14 @@ bool TileLayer::ensure(Vec2i c) {
   return true;
 }
 
-bool TileLayer::set_cell(Vec2i c, int source, Vec2i atlas) {
+bool TileLayer::set_cell(Cell c, int source, Cell atlas) {
   if (source < 0) {
     erase_cell(c);
     return true;
   }
   // A runaway coordinate must not allocate a huge grid.
   if (!ensure(c)) return false;
-  Cell& cell = _cells[size_t(c.y - _origin.y) * size_t(_w) + size_t(c.x - _origin.x)];
+  Tile& cell = _cells[size_t(c.y - _origin.y) * size_t(_w) + size_t(c.x - _origin.x)];
   if (cell.source < 0) ++_used;
   cell.source = int16_t(source);
   cell.ax = int16_t(atlas.x);
@@ -41,11 +41,11 @@ bool TileLayer::set_cell(Vec2i c, int source, Vec2i atlas) {
   return true;
 }
 
-void TileLayer::erase_cell(Vec2i c) {
+void TileLayer::erase_cell(Cell c) {
   if (_w == 0 || c.x < _origin.x || c.y < _origin.y || c.x >= _origin.x + _w || c.y >= _origin.y + _h) return;
-  Cell& cell = _cells[size_t(c.y - _origin.y) * size_t(_w) + size_t(c.x - _origin.x)];
+  Tile& cell = _cells[size_t(c.y - _origin.y) * size_t(_w) + size_t(c.x - _origin.x)];
   if (cell.source >= 0) --_used;
-  cell = Cell{};
+  cell = Tile{};
 }
 
 void TileLayer::clear() {
@@ -55,20 +55,20 @@ void TileLayer::clear() {
   _used = 0;
 }
 
-TileLayer::Cell TileLayer::cell(Vec2i c) const {
+TileLayer::Tile TileLayer::cell(Cell c) const {
   if (_w == 0 || c.x < _origin.x || c.y < _origin.y || c.x >= _origin.x + _w || c.y >= _origin.y + _h) return {};
   return _cells[size_t(c.y - _origin.y) * size_t(_w) + size_t(c.x - _origin.x)];
 }
 
-bool TileLayer::is_solid(Vec2i c) const {
-  Cell cl = cell(c);
+bool TileLayer::is_solid(Cell c) const {
+  Tile cl = cell(c);
   if (cl.source < 0 || !_set) return false;
   const TileSource* s = _set->source(cl.source);
   return s && s->collides;
 }
 
-std::vector<Vec2i> TileLayer::used_cells() const {
-  std::vector<Vec2i> out;
+std::vector<Cell> TileLayer::used_cells() const {
+  std::vector<Cell> out;
   out.reserve(_used);
   for (int y = 0; y < _h; ++y)
     for (int x = 0; x < _w; ++x)
@@ -76,7 +76,7 @@ std::vector<Vec2i> TileLayer::used_cells() const {
   return out;
 }
 
-Vec2i TileLayer::local_to_map(Vec2 p) const {
+Cell TileLayer::local_to_map(Vec2 p) const {
   float t = float(tile_size());
   return {int(std::floor(p.x / t)), int(std::floor(p.y / t))};
 }
@@ -95,7 +95,7 @@ void TileLayer::draw(Canvas& canvas) {
   }
   for (int y = y0; y <= y1; ++y)
     for (int x = x0; x <= x1; ++x) {
-      const Cell& c = _cells[size_t(y - _origin.y) * size_t(_w) + size_t(x - _origin.x)];
+      const Tile& c = _cells[size_t(y - _origin.y) * size_t(_w) + size_t(x - _origin.x)];
       if (c.source < 0) continue;
       const TileSource* s = _set->source(c.source);
       if (!s || !s->texture.valid()) continue;

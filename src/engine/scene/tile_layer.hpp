@@ -38,7 +38,8 @@ class TileSet {
 
 class TileLayer : public Node2D {
  public:
-  struct Cell {
+  // What one cell shows.
+  struct Tile {
     int16_t source = -1;  // -1: empty
     int16_t ax = 0, ay = 0;  // column and row on the source's sheet
   };
@@ -52,36 +53,36 @@ class TileLayer : public Node2D {
   // Cells may lie anywhere, but one layer spans at most kMaxSpan cells on each axis; a cell
   // that would stretch it further is refused (false).
   static constexpr int kMaxSpan = 1024;
-  bool set_cell(Vec2i cell, int source, Vec2i atlas);
-  void erase_cell(Vec2i cell);
+  bool set_cell(Cell cell, int source, Cell atlas);
+  void erase_cell(Cell cell);
   void clear();
-  Cell cell(Vec2i c) const;
-  bool has_cell(Vec2i c) const { return cell(c).source >= 0; }
+  Tile cell(Cell c) const;
+  bool has_cell(Cell c) const { return cell(c).source >= 0; }
   // The cell shows a tile of a colliding source.
-  bool is_solid(Vec2i c) const;
-  std::vector<Vec2i> used_cells() const;
+  bool is_solid(Cell c) const;
+  std::vector<Cell> used_cells() const;
   size_t used_count() const { return _used; }
   // The rectangle of cells that may hold tiles (in cells).
-  Vec2i origin() const { return _origin; }
-  Vec2i extent() const { return {_w, _h}; }
+  Cell origin() const { return _origin; }
+  Cell extent() const { return {_w, _h}; }
 
   // Whether this layer's colliding tiles take part in collisions.
   bool collision_enabled() const { return _collision; }
   void set_collision_enabled(bool on) { _collision = on; }
 
-  Vec2 map_to_local(Vec2i c) const {
+  Vec2 map_to_local(Cell c) const {
     float t = float(tile_size());
     return {float(c.x) * t + t * 0.5f, float(c.y) * t + t * 0.5f};
   }
-  Vec2i local_to_map(Vec2 p) const;
+  Cell local_to_map(Vec2 p) const;
 
   void draw(Canvas& canvas) override;
 
  private:
-  bool ensure(Vec2i c);
+  bool ensure(Cell c);
   std::shared_ptr<const TileSet> _set;
-  std::vector<Cell> _cells;
-  Vec2i _origin;
+  std::vector<Tile> _cells;
+  Cell _origin;
   int _w = 0, _h = 0;
   size_t _used = 0;
   bool _collision = true;
