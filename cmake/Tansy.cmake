@@ -8,11 +8,16 @@ endif()
 # nlohmann-json comes from Debian; the browser compiler must not see the rest of
 # /usr/include, so it gets a folder holding only a link to the nlohmann headers.
 if(TANSY_WEB)
+  # Coroutine hand-offs compile to tail calls on WebAssembly.
+  add_compile_options(-mtail-call)
+  add_link_options(-mtail-call)
   set(TANSY_WEB_INCLUDE ${CMAKE_BINARY_DIR}/web-include)
   file(MAKE_DIRECTORY ${TANSY_WEB_INCLUDE})
-  if(NOT EXISTS ${TANSY_WEB_INCLUDE}/nlohmann)
-    file(CREATE_LINK /usr/include/nlohmann ${TANSY_WEB_INCLUDE}/nlohmann SYMBOLIC)
-  endif()
+  foreach(lib nlohmann stb)
+    if(NOT EXISTS ${TANSY_WEB_INCLUDE}/${lib} AND EXISTS /usr/include/${lib})
+      file(CREATE_LINK /usr/include/${lib} ${TANSY_WEB_INCLUDE}/${lib} SYMBOLIC)
+    endif()
+  endforeach()
   add_library(tansy_json INTERFACE)
   target_include_directories(tansy_json SYSTEM INTERFACE ${TANSY_WEB_INCLUDE})
 else()
@@ -61,5 +66,5 @@ function(tansy_tests name)
   target_link_libraries(${name} PRIVATE ${TT_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
   gtest_discover_tests(${name} DISCOVERY_MODE PRE_TEST
     WORKING_DIRECTORY ${CMAKE_SOURCE_DIR}
-    PROPERTIES ENVIRONMENT "TANSY_TEST=1;SDL_VIDEODRIVER=dummy;SDL_AUDIODRIVER=dummy;ALSOFT_DRIVERS=null")
+    PROPERTIES ENVIRONMENT "TANSY_TEST=1")
 endfunction()
