@@ -1,0 +1,830 @@
+#include "ui/widgets/control.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+
+#include "engine/engine.hpp"
+#include "ui/widgets/containers.hpp"
+#include "ui/widgets/widgets.hpp"
+
+namespace tw::ui {
+
+namespace {
+
+const BitmapFont& builtin_metrics() {
+  static const BitmapFont f = BitmapFont::builtin(nullptr);
+  return f;
+}
+
+constexpr Vec2 kFallbackViewport{640, 360};
+
+}  // namespace
+
+// --- construction ---
+
+Control::Control(std::string name) : CanvasItem(std::move(name)) {}
+Control::~Control() = default;
+
+Control* Control::parent_control() const {
+  if (parent() != _cached_parent) {
+    _cached_parent = parent();
+    _parent_control = dynamic_cast<Control*>(_cached_parent);
+  }
+  return _parent_control;
+}
+
+Control* Control::top_control() {
+  Control* c = this;
+  while (Control* p = c->parent_control()) c = p;
+  return c;
+}
+
+std::vector<Control*> Control::control_children(bool visible_only) const {
+  std::vector<Control*> out;
+  for (const auto& ch : children())
+    if (auto* c = dynamic_cast<Control*>(ch.get()))
+      if (!visible_only || c->visible()) out.push_back(c);
+  return out;
+}
+
+// --- geometry ---
+
+void Control::set_position(Vec2 p) {
+  _pos = p;
+  recompute_offsets();
+}
+
+void Control::set_size(Vec2 s) {
+  Vec2 m = combined_minimum_size();
+  s = {std::max(s.x, m.x), std::max(s.y, m.y)};
+  set_size_internal(s);
+  recompute_offsets();
+  queue_layout();
+}
+
+void Control::set_size_internal(Vec2 s) {
+  if (s == _size) return;
+  _size = s;
+  on_resized();
+  resized.emit();
+}
+
+void Control::recompute_offsets() {
+  _offset[SideLeft] = _pos.x - _anchor[SideLeft] * _parent_size.x;
+  _offset[SideTop] = _pos.y - _anchor[SideTop] * _parent_size.y;
+  _offset[SideRight] = _pos.x + _size.x - _anchor[SideRight] * _parent_size.x;
+  _offset[SideBottom] = _pos.y + _size.y - _anchor[SideBottom] * _parent_size.y;
+}
+
+Transform2D Control::local_transform() const {
+  if (!parent_control()) const_cast<Control*>(this)->ensure_layout();
+  return make_transform(_pos + _pivot, _rotation, _scale) * Transform2D::translation(-_pivot.x, -_pivot.y);
+}
+
+Rect2 Control::global_rect() const {
+  const_cast<Control*>(this)->top_control()->ensure_layout();
+  Transform2D xf = global_transform();
+  Vec2 a = xform(xf, {0, 0}), b = xform(xf, _size), c = xform(xf, {_size.x, 0}), d = xform(xf, {0, _size.y});
+  Vec2 lo{std::min({a.x, b.x, c.x, d.x}), std::min({a.y, b.y, c.y, d.y})};
+  Vec2 hi{std::max({a.x, b.x, c.x, d.x}), std::max({a.y, b.y, c.y, d.y})};
+  return {lo, hi - lo};
+}
+
+// --- anchors ---
+
+void Control::set_anchor(Side s, float v) {
+  _anchor[s] = v;
+  queue_layout();
+}
+
+void Control::set_offset(Side s, float v) {
+  _offset[s] = v;
+  queue_layout();
+}
+
+namespace {
+struct PresetAnchors {
+  float l, t, r, b;
+};
+PresetAnchors preset_anchors(LayoutPreset p) {
+  switch (p) {
+    case LayoutPreset::TopLeft: return {0, 0, 0, 0};
+    case LayoutPreset::TopRight: return {1, 0, 1, 0};
+    case LayoutPreset::BottomLeft: return {0, 1, 0, 1};
+    case LayoutPreset::BottomRight: return {1, 1, 1, 1};
+    case LayoutPreset::CenterLeft: return {0, 0.5f, 0, 0.5f};
+    case LayoutPreset::CenterTop: return {0.5f, 0, 0.5f, 0};
+    case LayoutPreset::CenterRight: return {1, 0.5f, 1, 0.5f};
+    case LayoutPreset::CenterBottom: return {0.5f, 1, 0.5f, 1};
+    case LayoutPreset::Center: return {0.5f, 0.5f, 0.5f, 0.5f};
+    case LayoutPreset::LeftWide: return {0, 0, 0, 1};
+    case LayoutPreset::TopWide: return {0, 0, 1, 0};
+    case LayoutPreset::RightWide: return {1, 0, 1, 1};
+    case LayoutPreset::BottomWide: return {0, 1, 1, 1};
+    case LayoutPreset::VCenterWide: return {0, 0.5f, 1, 0.5f};
+    case LayoutPreset::HCenterWide: return {0.5f, 0, 0.5f, 1};
+    case LayoutPreset::FullRect: return {0, 0, 1, 1};
+  }
+  return {0, 0, 0, 0};
+}
+}  // namespace
+
+void Control::set_anchors_preset(LayoutPreset p) {
+  auto a = preset_anchors(p);
+  _anchor[SideLeft] = a.l;
+  _anchor[SideTop] = a.t;
+  _anchor[SideRight] = a.r;
+  _anchor[SideBottom] = a.b;
+  queue_layout();
+}
+
+void Control::set_anchors_and_offsets_preset(LayoutPreset p, float margin) {
+  set_anchors_preset(p);
+  Vec2 s = {std::max(_size.x, combined_minimum_size().x), std::max(_size.y, combined_minimum_size().y)};
+  auto axis = [&](float a0, float a1, float len, float& o0, float& o1, GrowDirection& grow) {
+    if (a0 != a1) {  // stretched: fill less the margin
+      o0 = margin;
+      o1 = -margin;
+      grow = GrowDirection::End;
+    } else if (a0 == 0.0f) {
+      o0 = margin;
+      o1 = margin + len;
+      grow = GrowDirection::End;
+    } else if (a0 == 1.0f) {
+      o0 = -margin - len;
+      o1 = -margin;
+      grow = GrowDirection::Begin;
+    } else {
+      o0 = -std::floor(len * 0.5f);
+      o1 = o0 + len;
+      grow = GrowDirection::Both;
+    }
+  };
+  axis(_anchor[SideLeft], _anchor[SideRight], s.x, _offset[SideLeft], _offset[SideRight], _grow_h);
+  axis(_anchor[SideTop], _anchor[SideBottom], s.y, _offset[SideTop], _offset[SideBottom], _grow_v);
+  queue_layout();
+}
+
+void Control::apply_anchors(Vec2 parent) {
+  parent = anchor_space(parent);
+  _parent_size = parent;
+  float l = _anchor[SideLeft] * parent.x + _offset[SideLeft];
+  float r = _anchor[SideRight] * parent.x + _offset[SideRight];
+  float t = _anchor[SideTop] * parent.y + _offset[SideTop];
+  float b = _anchor[SideBottom] * parent.y + _offset[SideBottom];
+  Vec2 m = combined_minimum_size();
+  auto grow = [](float& lo, float& hi, float min, GrowDirection g) {
+    if (hi - lo >= min) return;
+    if (g == GrowDirection::End) {
+      hi = lo + min;
+    } else if (g == GrowDirection::Begin) {
+      lo = hi - min;
+    } else {
+      float c = (lo + hi) * 0.5f;
+      lo = std::floor(c - min * 0.5f);
+      hi = lo + min;
+    }
+  };
+  grow(l, r, m.x, _grow_h);
+  grow(t, b, m.y, _grow_v);
+  _pos = {l, t};
+  set_size_internal({r - l, b - t});
+}
+
+// --- minimum size ---
+
+void Control::set_custom_minimum_size(Vec2 s) {
+  s = {std::max(0.0f, s.x), std::max(0.0f, s.y)};
+  if (s == _custom_min) return;
+  _custom_min = s;
+  update_minimum_size();
+}
+
+Vec2 Control::combined_minimum_size() const {
+  if (!_min_valid) {
+    Vec2 own = get_minimum_size();
+    _min_cache = {std::max(own.x, _custom_min.x), std::max(own.y, _custom_min.y)};
+    _min_valid = true;
+  }
+  return _min_cache;
+}
+
+void Control::invalidate_min() {
+  for (Control* c = this; c; c = c->parent_control()) c->_min_valid = false;
+}
+
+void Control::update_minimum_size() {
+  invalidate_min();
+  queue_layout();
+  minimum_size_changed.emit();
+}
+
+void Control::set_h_size_flags(uint8_t f) {
+  _flags_h = f;
+  update_minimum_size();
+}
+void Control::set_v_size_flags(uint8_t f) {
+  _flags_v = f;
+  update_minimum_size();
+}
+void Control::set_stretch_ratio(float r) {
+  _stretch = r > 0 ? r : 1.0f;
+  queue_layout();
+}
+
+void Control::set_visible(bool v) {
+  if (v == visible()) return;
+  CanvasItem::set_visible(v);
+  _last_visible = v;
+  if (Control* p = parent_control()) p->update_minimum_size();
+  queue_layout();
+  if (!v) {
+    if (GuiContext* g = gui()) {
+      if (g->focus() && (g->focus() == this || is_ancestor_of(g->focus()))) g->set_focus(nullptr);
+    }
+  }
+}
+
+// --- layout ---
+
+void Control::queue_layout() { top_control()->_dirty = true; }
+
+void Control::layout_now() {
+  Control* top = top_control();
+  top->_dirty = true;
+  top->_scan_frame = ~uint64_t(0);
+  top->ensure_layout();
+}
+
+bool Control::scan_visibility() {
+  bool changed = false;
+  std::vector<Control*> stack{this};
+  while (!stack.empty()) {
+    Control* c = stack.back();
+    stack.pop_back();
+    if (c->visible() != c->_last_visible) {
+      c->_last_visible = c->visible();
+      c->invalidate_min();
+      changed = true;
+    }
+    for (const auto& ch : c->children())
+      if (auto* cc = dynamic_cast<Control*>(ch.get())) stack.push_back(cc);
+  }
+  return changed;
+}
+
+void Control::ensure_layout() {
+  if (_laying_out) return;
+  Vec2 ps;
+  Node* p = parent();
+  if (!p || !dynamic_cast<CanvasItem*>(p)) {
+    GuiContext* g = gui();
+    ps = g ? g->viewport_size() : kFallbackViewport;
+  }
+  if (ps != _top_parent_size) _dirty = true;
+  uint64_t frame = tree() ? tree()->frame() : ~uint64_t(0);
+  if (frame != _scan_frame || !tree()) {
+    _scan_frame = frame;
+    if (scan_visibility()) _dirty = true;
+  }
+  if (!_dirty) return;
+  _laying_out = true;
+  for (int pass = 0; pass < 4 && _dirty; ++pass) {
+    _dirty = false;
+    _top_parent_size = ps;
+    apply_anchors(ps);
+    layout_subtree();
+  }
+  _laying_out = false;
+}
+
+void Control::arrange() {
+  for (Control* c : control_children()) c->apply_anchors(_size);
+}
+
+void Control::layout_subtree() {
+  arrange();
+  for (Control* c : control_children()) c->layout_subtree();
+  after_layout();
+}
+
+void Control::fit_child_in_rect(Control* child, const Rect2& r) {
+  if (!child) return;
+  Vec2 m = child->combined_minimum_size();
+  Vec2 pos = r.pos, size = r.size;
+  auto axis = [](uint8_t flags, float& p, float& s, float min) {
+    if (flags & SizeFill) {
+      s = std::max(s, min);
+      return;
+    }
+    float free = s - min;
+    if (flags & SizeShrinkCenter)
+      p += std::floor(free * 0.5f);
+    else if (flags & SizeShrinkEnd)
+      p += free;
+    s = min;
+  };
+  axis(child->_flags_h, pos.x, size.x, m.x);
+  axis(child->_flags_v, pos.y, size.y, m.y);
+  child->_pos = pos;
+  child->_parent_size = r.size;
+  child->set_size_internal(size);
+  child->recompute_offsets();
+}
+
+// --- tree ---
+
+void Control::on_enter_tree() {
+  _cached_parent = nullptr;
+  if (Control* p = parent_control()) p->update_minimum_size();
+  queue_layout();
+}
+
+void Control::on_exit_tree() {
+  if (GuiContext* g = gui()) {
+    if (g->focus() == this) g->set_focus(nullptr);
+    if (g->hovered() == this) g->set_hovered(nullptr);
+  }
+  if (Control* p = parent_control()) p->update_minimum_size();
+}
+
+GuiContext* Control::gui() const { return tree() ? GuiContext::of(tree()) : nullptr; }
+Engine* Control::engine() const { return tree() ? tree()->engine() : nullptr; }
+DeviceServices* Control::device() const {
+  Engine* e = engine();
+  return e ? &e->device() : nullptr;
+}
+
+// --- pointer and focus ---
+
+std::string Control::effective_tooltip() const {
+  for (const Control* c = this; c; c = c->parent_control())
+    if (!c->_tooltip.empty()) return c->_tooltip;
+  return {};
+}
+
+void Control::set_focus_mode(FocusMode m) {
+  _focus_mode = m;
+  if (m == FocusMode::None && has_focus()) release_focus();
+}
+
+void Control::grab_focus() {
+  if (_focus_mode == FocusMode::None) return;
+  if (GuiContext* g = gui()) g->set_focus(this);
+}
+
+void Control::release_focus() {
+  if (GuiContext* g = gui())
+    if (g->focus() == this) g->set_focus(nullptr);
+}
+
+bool Control::has_focus() const {
+  GuiContext* g = gui();
+  return g && g->focus() == this;
+}
+
+bool Control::is_hovered() const {
+  GuiContext* g = gui();
+  return g && g->hovered() == this;
+}
+
+Vec2 Control::screen_to_local(Vec2 screen) const {
+  const_cast<Control*>(this)->top_control()->ensure_layout();
+  Engine* e = engine();
+  Vec2 layer = e ? e->screen_to_layer(this, screen) : screen;
+  return xform(global_transform().inverse(), layer);
+}
+
+bool Control::hit(Vec2 screen) const {
+  if (!has_point(screen_to_local(screen))) return false;
+  for (Control* c = parent_control(); c; c = c->parent_control())
+    if (c->_clip && !c->has_point(c->screen_to_local(screen))) return false;
+  return true;
+}
+
+void Control::capture_pointer(int finger) {
+  if (GuiContext* g = gui()) g->set_captor(finger, this);
+}
+
+void Control::release_pointer(int finger) {
+  if (GuiContext* g = gui()) g->release_captor(finger, this);
+}
+
+void Control::gui_input(const InputEvent& ev) {
+  using T = InputEvent::Type;
+  GuiContext* g = gui();
+  if (!g) return;
+  if (ev.is_pointer()) {
+    g->overlay();
+    const int finger = ev.is_touch() ? ev.finger : -1;
+    const bool starts = ev.type == T::TouchDown || ev.type == T::MouseDown || ev.type == T::MouseWheel;
+    if (!starts) {
+      if (Control* cap = g->captor(finger)) {
+        if (cap != this) return;
+        Vec2 local = screen_to_local(ev.pos);
+        if (ev.type == T::TouchMove) {
+          // A scroller around the captor may take the drag over.
+          for (Control* p = parent_control(); p; p = p->parent_control()) {
+            auto* sc = dynamic_cast<ScrollContainer*>(p);
+            if (sc && sc->claims_drag(ev)) {
+              g->steal_capture(finger, sc);
+              ev.handled = true;
+              return;
+            }
+          }
+        }
+        on_gui_input(ev, local);
+        gui_event.emit(ev, local);
+        ev.handled = true;
+        if (ev.type == T::TouchUp || ev.type == T::MouseUp) g->release_captor(finger, this);
+        return;
+      }
+    }
+    if (_filter == MouseFilter::Ignore || !is_visible_in_tree()) return;
+    if (!hit(ev.pos)) return;
+    Vec2 local = screen_to_local(ev.pos);
+    if (ev.type == T::TouchDown || ev.type == T::MouseDown) {
+      g->note_press(this);
+      for (Control* p = parent_control(); p; p = p->parent_control())
+        if (auto* sc = dynamic_cast<ScrollContainer*>(p)) sc->note_press(ev);
+    }
+    if (ev.type == T::MouseMove && _filter == MouseFilter::Stop) g->set_hovered(this);
+    Ref<Control> self(this);
+    on_gui_input(ev, local);
+    if (!self) return;
+    gui_event.emit(ev, local);
+    if (ev.type == T::MouseWheel && !ev.handled) {
+      // Wheel turns go up to the nearest control that scrolls.
+      for (Control* p = parent_control(); p && !ev.handled; p = p->parent_control())
+        if (auto* sc = dynamic_cast<ScrollContainer*>(p)) sc->on_gui_input(ev, sc->screen_to_local(ev.pos));
+    }
+    if (_filter == MouseFilter::Stop) ev.handled = true;
+    return;
+  }
+  if (ev.is_key() || ev.type == T::Text) {
+    if (g->focus() != this) return;
+    on_gui_input(ev, {});
+    gui_event.emit(ev, {});
+  }
+}
+
+// --- theme ---
+
+void Control::set_theme(std::shared_ptr<Theme> t) {
+  _theme = std::move(t);
+  update_minimum_size();
+}
+
+void Control::set_theme_type_variation(std::string v) {
+  _variation = std::move(v);
+  update_minimum_size();
+}
+
+template <class R, class F>
+R Control::lookup(F&& get) const {
+  std::vector<const Theme*> themes;
+  for (const Control* c = this; c; c = c->parent_control())
+    if (c->_theme) themes.push_back(c->_theme.get());
+  auto proj = Theme::project_default();
+  themes.push_back(proj.get());
+  themes.push_back(&Theme::builtin());
+  std::vector<std::string> types;
+  if (!_variation.empty()) {
+    std::string v = _variation;
+    for (int guard = 0; guard < 8 && !v.empty(); ++guard) {
+      types.push_back(v);
+      std::string base;
+      for (const Theme* t : themes) {
+        base = t->variation_base(v);
+        if (!base.empty()) break;
+      }
+      if (base.empty() || std::find(types.begin(), types.end(), base) != types.end()) break;
+      v = base;
+    }
+  }
+  for (const char* t = theme_type(); t;) {
+    if (std::find(types.begin(), types.end(), t) == types.end()) types.emplace_back(t);
+    t = theme_base_type_of(t);
+  }
+  for (const Theme* th : themes)
+    for (const auto& type : types)
+      if (auto v = get(*th, type)) return v;
+  return R{};
+}
+
+const char* theme_base_type_of(const char* type) {
+  static const std::map<std::string, const char*> kBase = {
+      {"OptionButton", "Button"}, {"CheckButton", "Button"}, {"HSlider", "Slider"},
+      {"HBoxContainer", "BoxContainer"}, {"VBoxContainer", "BoxContainer"}, {"HFlowContainer", "FlowContainer"},
+      // The scroller's grabber is styled as a vertical scroll bar.
+      {"ScrollContainer", "VScrollBar"},
+  };
+  auto it = kBase.find(type);
+  return it == kBase.end() ? nullptr : it->second;
+}
+
+Color Control::theme_color(const std::string& name) const {
+  if (_over) {
+    auto it = _over->colors.find(name);
+    if (it != _over->colors.end()) return it->second;
+  }
+  auto v = lookup<std::optional<Color>>([&](const Theme& t, const std::string& type) { return t.color(type, name); });
+  return v.value_or(Color::white());
+}
+
+int Control::theme_constant(const std::string& name) const {
+  if (_over) {
+    auto it = _over->constants.find(name);
+    if (it != _over->constants.end()) return it->second;
+  }
+  auto v = lookup<std::optional<int>>([&](const Theme& t, const std::string& type) { return t.constant(type, name); });
+  return v.value_or(0);
+}
+
+int Control::theme_font_size(const std::string& name) const {
+  if (_over) {
+    auto it = _over->font_sizes.find(name);
+    if (it != _over->font_sizes.end()) return it->second;
+  }
+  auto v = lookup<std::optional<int>>([&](const Theme& t, const std::string& type) { return t.font_size(type, name); });
+  if (v && *v > 0) return *v;
+  for (const Control* c = this; c; c = c->parent_control())
+    if (c->_theme && c->_theme->default_font_size() > 0) return c->_theme->default_font_size();
+  auto proj = Theme::project_default();
+  if (proj->default_font_size() > 0) return proj->default_font_size();
+  return Theme::builtin().default_font_size() > 0 ? Theme::builtin().default_font_size() : 16;
+}
+
+FontPtr Control::theme_font(const std::string& name) const {
+  if (_over) {
+    auto it = _over->fonts.find(name);
+    if (it != _over->fonts.end() && it->second) return it->second;
+  }
+  auto v = lookup<FontPtr>([&](const Theme& t, const std::string& type) { return t.font(type, name); });
+  if (v) return v;
+  for (const Control* c = this; c; c = c->parent_control())
+    if (c->_theme && c->_theme->default_font()) return c->_theme->default_font();
+  return Theme::project_default()->default_font();
+}
+
+StyleBoxPtr Control::theme_stylebox(const std::string& name) const {
+  if (_over) {
+    auto it = _over->boxes.find(name);
+    if (it != _over->boxes.end()) return it->second;
+  }
+  return lookup<StyleBoxPtr>([&](const Theme& t, const std::string& type) { return t.stylebox(type, name); });
+}
+
+bool Control::has_theme_color(const std::string& name) const {
+  if (_over && _over->colors.count(name)) return true;
+  return lookup<std::optional<Color>>([&](const Theme& t, const std::string& type) { return t.color(type, name); })
+      .has_value();
+}
+
+bool Control::has_theme_stylebox(const std::string& name) const { return theme_stylebox(name) != nullptr; }
+
+void Control::add_theme_color_override(const std::string& name, Color c) {
+  if (!_over) _over = std::make_unique<Overrides>();
+  _over->colors[name] = c;
+}
+void Control::add_theme_constant_override(const std::string& name, int v) {
+  if (!_over) _over = std::make_unique<Overrides>();
+  _over->constants[name] = v;
+  update_minimum_size();
+}
+void Control::add_theme_font_size_override(const std::string& name, int v) {
+  if (!_over) _over = std::make_unique<Overrides>();
+  _over->font_sizes[name] = v;
+  update_minimum_size();
+}
+void Control::add_theme_font_override(const std::string& name, FontPtr f) {
+  if (!_over) _over = std::make_unique<Overrides>();
+  _over->fonts[name] = std::move(f);
+  update_minimum_size();
+}
+void Control::add_theme_stylebox_override(const std::string& name, StyleBoxPtr s) {
+  if (!_over) _over = std::make_unique<Overrides>();
+  _over->boxes[name] = std::move(s);
+  update_minimum_size();
+}
+void Control::remove_theme_overrides() {
+  _over.reset();
+  update_minimum_size();
+}
+
+const BitmapFont& Control::measure_font() const {
+  static thread_local FontPtr keep;
+  FontPtr f = theme_font();
+  if (f && f->valid()) {
+    keep = f;  // the theme holds it; this only guards a theme swapped mid-call
+    return *keep;
+  }
+  return builtin_metrics();
+}
+
+// --- GuiContext ---
+
+namespace {
+
+// The overlay layer: ticks the context and sees the pointer events nobody took.
+class GuiOverlay : public CanvasLayer {
+ public:
+  GuiOverlay() : CanvasLayer(GuiContext::kOverlayLayer, "GuiOverlay") { set_process_mode(ProcessMode::Always); }
+  GuiContext* ctx = nullptr;
+
+ protected:
+  void process(double) override {
+    if (ctx) ctx->tick();
+  }
+  void unhandled_input(const InputEvent& ev) override {
+    if (ctx && ev.is_pointer()) ctx->unhandled(ev);
+  }
+};
+
+struct Entry {
+  Ref<Node> root;
+  std::unique_ptr<GuiContext> ctx;
+};
+
+std::map<SceneTree*, Entry>& contexts() {
+  static std::map<SceneTree*, Entry> m;
+  return m;
+}
+
+}  // namespace
+
+GuiContext* GuiContext::of(SceneTree* tree) {
+  if (!tree) return nullptr;
+  auto& m = contexts();
+  auto it = m.find(tree);
+  if (it != m.end() && it->second.root.get() == tree->root() && it->second.root) return it->second.ctx.get();
+  // A tree at an address that once held another tree starts afresh.
+  Entry e;
+  e.root = Ref<Node>(tree->root());
+  e.ctx.reset(new GuiContext(tree));
+  GuiContext* out = e.ctx.get();
+  m[tree] = std::move(e);
+  // Stale entries of trees that are gone.
+  for (auto i = m.begin(); i != m.end();) {
+    if (!i->second.root)
+      i = m.erase(i);
+    else
+      ++i;
+  }
+  return out;
+}
+
+Node* GuiContext::overlay() {
+  if (_overlay) return _overlay.get();
+  auto layer = std::make_unique<GuiOverlay>();
+  layer->ctx = this;
+  Node* n = _tree->root()->add_child(std::move(layer));
+  _overlay = Ref<Node>(n);
+  return n;
+}
+
+Vec2 GuiContext::viewport_size() const {
+  Engine* e = _tree ? _tree->engine() : nullptr;
+  return e ? e->viewport_size() : kFallbackViewport;
+}
+
+double GuiContext::now() const { return _tree ? _tree->run_time() : 0.0; }
+
+void GuiContext::set_focus(Control* c) {
+  Control* old = _focus.get();
+  if (old == c) return;
+  _focus = Ref<Control>(c);
+  if (old) {
+    old->on_focus_changed(false);
+    old->focus_exited.emit();
+  }
+  if (c) {
+    c->on_focus_changed(true);
+    c->focus_entered.emit();
+  }
+}
+
+void GuiContext::set_hovered(Control* c) {
+  Control* old = _hover.get();
+  if (old == c) return;
+  _hover = Ref<Control>(c);
+  _hover_since = now();
+  if (_tip_shown) hide_tooltip();
+  if (old) {
+    old->on_hover_changed(false);
+    old->mouse_exited.emit();
+  }
+  if (c) {
+    c->on_hover_changed(true);
+    c->mouse_entered.emit();
+  }
+}
+
+Control* GuiContext::captor(int finger) const {
+  auto it = _captors.find(finger);
+  return it == _captors.end() ? nullptr : it->second.get();
+}
+
+void GuiContext::set_captor(int finger, Control* c) { _captors[finger] = Ref<Control>(c); }
+
+void GuiContext::release_captor(int finger, Control* c) {
+  auto it = _captors.find(finger);
+  if (it != _captors.end() && (!c || it->second.get() == c)) _captors.erase(it);
+}
+
+void GuiContext::steal_capture(int finger, Control* to) {
+  Control* old = captor(finger);
+  _captors[finger] = Ref<Control>(to);
+  if (old && old != to) old->on_capture_lost();
+}
+
+void GuiContext::note_press(Control* hit) {
+  if (_tip_shown) hide_tooltip();
+  if (!hit) return;
+  if (hit->focus_mode() != FocusMode::None) hit->grab_focus();
+}
+
+void GuiContext::unhandled(const InputEvent& ev) {
+  using T = InputEvent::Type;
+  const int finger = ev.is_touch() ? ev.finger : -1;
+  if (ev.type == T::TouchUp || ev.type == T::MouseUp) {
+    if (Control* c = captor(finger)) c->on_capture_lost();
+    _captors.erase(finger);
+  }
+  if (ev.type == T::TouchDown || ev.type == T::MouseDown) {
+    // A press on nothing of the interface lets go of the text field's focus.
+    if (_tip_shown) hide_tooltip();
+    set_focus(nullptr);
+  }
+  if (ev.type == T::MouseMove) set_hovered(nullptr);
+}
+
+void GuiContext::tick() {
+  // Captors that vanished or were hidden give the pointer back.
+  for (auto it = _captors.begin(); it != _captors.end();) {
+    Control* c = it->second.get();
+    if (!c || !c->is_visible_in_tree()) {
+      if (c) c->on_capture_lost();
+      it = _captors.erase(it);
+    } else {
+      ++it;
+    }
+  }
+  if (Control* f = _focus.get())
+    if (!f->is_visible_in_tree()) set_focus(nullptr);
+  Engine* e = _tree->engine();
+  Vec2 pointer = e ? e->input().pointer_position() : Vec2{};
+  if (Control* h = _hover.get()) {
+    if (!h->is_visible_in_tree() || !h->hit(pointer)) set_hovered(nullptr);
+  }
+  Control* h = _hover.get();
+  std::string tip = h ? h->effective_tooltip() : std::string();
+  if (h && !tip.empty()) {
+    if (!_tip_shown && now() - _hover_since >= kTooltipDelay) show_tooltip(tip, pointer);
+  } else if (_tip_shown) {
+    hide_tooltip();
+  }
+}
+
+void GuiContext::show_tooltip(const std::string& text, Vec2 at) {
+  Node* layer = overlay();
+  if (!_tip_panel) {
+    auto panel = std::make_unique<PanelContainer>();
+    panel->set_name("Tooltip");
+    panel->set_theme_type_variation("TooltipPanel");
+    panel->set_mouse_filter(MouseFilter::Ignore);
+    auto* label = panel->make_child<Label>();
+    label->set_theme_type_variation("TooltipLabel");
+    label->set_autowrap(true);
+    label->set_custom_minimum_size({0, 0});
+    _tip_panel = Ref<Control>(layer->add(std::move(panel)));
+  }
+  auto* panel = _tip_panel.get();
+  auto* label = dynamic_cast<Label*>(panel->child(0));
+  if (label) {
+    // Long tips wrap at a readable width.
+    float natural = label->measure_font().line_width(text, label->theme_font_size());
+    label->set_custom_minimum_size({std::min(natural, 260.0f), 0});
+    label->set_text(text);
+  }
+  Vec2 vp = viewport_size();
+  panel->layout_now();
+  Vec2 s = panel->size();
+  Vec2 p = at + Vec2{12, 16};
+  if (p.x + s.x > vp.x) p.x = std::max(0.0f, vp.x - s.x);
+  if (p.y + s.y > vp.y) p.y = std::max(0.0f, at.y - s.y - 4);
+  panel->set_position(p);
+  panel->show();
+  _tip_text = text;
+  _tip_shown = true;
+}
+
+void GuiContext::hide_tooltip() {
+  if (auto* p = _tip_panel.get()) p->hide();
+  _tip_shown = false;
+  _tip_text.clear();
+  _hover_since = now();
+}
+
+}  // namespace tw::ui
