@@ -127,7 +127,9 @@ void LocalBackend::load_db() {
   std::string why;
   if (!parse_json(text, parsed, &why) || !parsed.is_object()) {
     log::error("Invalid JSON: " + _db_path + (why.empty() ? "" : " (" + why + ")"));
-    set_corrupt_file_aside();
+    // Only the lock holder may move the file: without it another instance could be
+    // renaming a good file into place at this very moment.
+    if (_lock_held) set_corrupt_file_aside();
     return;
   }
   fix_ints(parsed);

@@ -257,6 +257,9 @@ TEST_F(SandboxCouple, AnUnreadableFileIsSetAsideNotOverwritten) {
     if (l == log::Level::Error) errors.push_back(m);
   });
   ASSERT_TRUE(write_text_file_atomic(a.backend->db_path(), "{\"users\": {\"x\": "));
+  // Recovery reads without the lock, so it leaves the file where it is.
+  EXPECT_EQ(jstr(b.backend->recover_account_now("Our Place", "2000-01-01"), "error"), "no_match");
+  EXPECT_TRUE(fs::exists(a.backend->db_path()));
   // A fresh instance has no database of its own to fall back on: it starts empty.
   Instance c(data, dir.path, "C");
   Json r = c.call("session_start");
