@@ -1,8 +1,11 @@
 // Shopping (items and animals), shop visits, and placing, moving and picking up furniture.
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <functional>
 
+#include "core/paths.hpp"
+#include "couple_helper.hpp"
 #include "server_harness.hpp"
 
 namespace tw::testing {
@@ -386,6 +389,70 @@ TEST_F(Shop, Pickup) {
   EXPECT_EQ(inv()["chair"], 1);
   EXPECT_EQ(kitchen()["version"], 1);
   EXPECT_EQ(kitchen()["updated_by"], "u2");
+}
+
+
+// The packaged data files, keyed as GameData expects them.
+std::map<std::string, Json> packaged_docs() {
+  std::map<std::string, Json> docs;
+  const std::filesystem::path root = std::filesystem::path(TANSY_SOURCE_DIR);
+  for (const auto& e : std::filesystem::recursive_directory_iterator(root / "data")) {
+    if (!e.is_regular_file() || e.path().extension() != ".json") continue;
+    std::string text;
+    Json doc;
+    if (read_text_file(e.path().string(), text) && parse_json(text, doc))
+      docs[std::filesystem::relative(e.path(), root).generic_string()] = doc;
+  }
+  return docs;
+}
+
+// One couple's first hour on the real data: shopping, decorating, cleaning, a hen, a meal.
+TEST(PackagedData, ACoupleSettlesIn) {
+  auto docs = packaged_docs();
+  docs["data/balance.json"]["rate_limit"] = {{"actions_per_10s", 100000}};
+  ServerHarness h(docs);
+  std::string wid = make_couple(h);
+  ASSERT_FALSE(wid.empty());
+  Json& w = h.world(wid);
+  w["coins"] = 1000;
+  auto ok = [&](const std::string& user, const std::string& action, const Json& payload) {
+    Json r = h.act(user, action, payload);
+    EXPECT_TRUE(r["ok"].get<bool>()) << action << " " << payload.dump() << " -> " << r.dump();
+    h.now += 1;
+    return r;
+  };
+
+  // A chair bought and put down on the first free cell of the bedroom.
+  ok("ua", "buy", {{"offer", "fs_wooden_chair"}});
+  bool placed = false;
+  for (int y = 0; y < 12 && !placed; ++y)
+    for (int x = 0; x < 14 && !placed; ++x)
+      placed = h.act("ua", "place", {{"room", "bedroom"}, {"item", "wooden_chair"}, {"x", x}, {"y", y}})["ok"].get<bool>();
+  EXPECT_TRUE(placed);
+
+  // The starting cobweb, with the starting broom.
+  std::string cobweb;
+  for (const auto& sp : h.world(wid)["rooms"]["bedroom"]["spots"])
+    if (sp["type"] == "cobweb") cobweb = sp["id"].get<std::string>();
+  ASSERT_FALSE(cobweb.empty());
+  EXPECT_EQ(ok("ub", "clean", {{"room", "bedroom"}, {"spot", cobweb}})["result"]["star"], true);
+
+  // A hen, fed with bought feed.
+  Json hen = ok("ua", "buy", {{"offer", "gs_chicken"}})["result"];
+  EXPECT_EQ(hen["name"], "Clover");
+  ok("ua", "buy", {{"offer", "gs_chicken_feed"}});
+  std::string hen_id = h.world(wid)["animals"].back()["id"].get<std::string>();
+  EXPECT_EQ(ok("ub", "feed_animal", {{"animal", hen_id}})["result"]["item"], "chicken_feed");
+
+  // The first soup, cooked together, then shared.
+  std::string job = ok("ua", "cook_start", {{"recipe", "tomato_soup"}})["result"]["job"].get<std::string>();
+  ok("ub", "cook_join", {{"job", job}});
+  h.now += 90;
+  Json meal = ok("ua", "cook_collect", {{"job", job}})["result"];
+  EXPECT_EQ(meal["item"], "tomato_soup");
+  EXPECT_EQ(meal["xp"], 8);  // 7 x 1.15 = 8.05
+  EXPECT_EQ(meal["coop"]["kind"], "cook");
+  EXPECT_EQ(ok("ub", "eat", {{"item", "tomato_soup"}})["result"]["together"], false);
 }
 
 }  // namespace
