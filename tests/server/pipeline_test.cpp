@@ -13,6 +13,7 @@ class Pipeline : public ServerTest {
  protected:
   void SetUp() override {
     ServerTest::SetUp();
+    h.s().actions().hooks = ServerHooks{};  // the pipeline alone, without the world's passes
     on("test_earn", [this](LocalServer& s, Json& w, const std::string&, const Json& p) {
       ++runs;
       s.earn(w, "coins", jint(p, "coins", 5));
