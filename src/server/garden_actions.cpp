@@ -1,5 +1,6 @@
 // Growing and selling: plant, water, harvest, clear_plot, fetch_water and sell.
 #include <algorithm>
+#include <cstdint>
 #include <string>
 
 #include "core/game_data.hpp"
@@ -311,7 +312,9 @@ Json act_sell(LocalServer& s, Json& world, const std::string&, const Json& paylo
     return Json();
   }
   if (!s.inv_take(world, item, qty)) return Json();
-  const int64_t coins = def->sell_price * qty;
+  // Saturates instead of wrapping on an absurd price; the wallet caps it anyway.
+  const int64_t coins =
+      def->sell_price > INT64_MAX / qty ? INT64_MAX : def->sell_price * qty;
   s.earn(world, "coins", coins);
   s.stat_inc(world, "sold_total", qty);
   s.quest_event(world, "sell", qty, item, "", def->category);
