@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 #include <utime.h>
 
 #include <ctime>
@@ -136,6 +138,15 @@ TEST_F(LocalBackendTest, LocalSessionKeepsOneIdentityPerProfileUntilDeleted) {
   Instance again(data, dir.path, "A", false);
   EXPECT_EQ(jstr(again.backend->local_session(), "user_id"), jstr(s1, "user_id"));
 
+  // A profile whose id cannot be stored still keeps one id for the run.
+  Instance c(data, dir.path, "C", false);
+  ASSERT_TRUE(fs::create_directory(dir.file("sandbox_user_world_C.txt")));
+  log::Sink old = log::set_sink([](log::Level, const std::string&) {});
+  const std::string c1 = jstr(c.backend->local_session(), "user_id");
+  log::set_sink(old);
+  EXPECT_EQ(c1.size(), 36u);
+  EXPECT_EQ(jstr(c.backend->local_session(), "user_id"), c1);
+
   a.user = jstr(s1, "user_id");
   EXPECT_TRUE(jbool(a.backend->delete_account_now(), "ok"));
   EXPECT_FALSE(fs::exists(dir.file("sandbox_user_world_A.txt")));
@@ -224,6 +235,49 @@ TEST_F(SandboxCouple, ARepeatedRequestIdIsAnsweredFromTheLog) {
   // Failed actions tell the other instances nothing.
   EXPECT_TRUE(a.sent.empty());
   EXPECT_TRUE(b.sent.empty());
+}
+
+// Sends `count` notes, retrying "network" with the same request id as the gateway does.
+int send_notes(Instance& who, int count, const std::string& tag) {
+  int failures = 0;
+  for (int i = 0; i < count; ++i) {
+    const std::string rid = Net::uuid4();
+    Json r;
+    for (int attempt = 0; attempt < 4; ++attempt) {
+      r = who.act("note", Json{{"text", tag + std::to_string(i)}}, rid);
+      if (jstr(r, "error") != "network") break;
+    }
+    failures += jbool(r, "ok") ? 0 : 1;
+  }
+  return failures;
+}
+
+TEST_F(SandboxCouple, TwoProcessesActingAtOnceLoseNothing) {
+  const int64_t v0 = jint(jobj(jobj(a.call("get_world_state"), "state"), "world"), "state_version");
+  const int n = 30;
+  const pid_t child = fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    // The other game instance: its own host over the same file.
+    Instance other(data, dir.path, "B");
+    _exit(send_notes(other, n, "from Bo ") == 0 ? 0 : 1);
+  }
+  const int failures = send_notes(a, n, "from Ann ");
+  int status = 0;
+  waitpid(child, &status, 0);
+  EXPECT_EQ(failures, 0);
+  ASSERT_TRUE(WIFEXITED(status));
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+
+  Json st = a.call("get_world_state");
+  EXPECT_EQ(jint(jobj(jobj(st, "state"), "world"), "state_version"), v0 + 2 * n);
+  int from_a = 0, from_b = 0;
+  for (const Json& e : jarr(jobj(st, "state"), "feed")) {
+    if (jstr(e, "kind") != "note") continue;
+    (jstr(e, "actor_id") == a.user ? from_a : from_b) += 1;
+  }
+  EXPECT_EQ(from_a, n);
+  EXPECT_EQ(from_b, n);
 }
 
 TEST_F(SandboxCouple, ALockLeftBehindIsTakenOverAndALiveOneAnswersNetwork) {
