@@ -6,7 +6,7 @@
 #include "core/game_data.hpp"
 #include "core/rules/game_rules.hpp"
 #include "server/action_groups.hpp"
-#include "server/buildings.hpp"
+#include "server/garden_cells.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
 
@@ -275,7 +275,7 @@ Json act_place_animal(LocalServer& s, Json& world, const std::string&, const Jso
   }
   const AreaDefinition* farm = s.data().area("farm");
   std::string code = GameRules::animal_spot_error(
-      s.data(), farm ? farm->raw : json_empty_object(), server_garden(world), Cell{x, y});
+      s.data(), farm ? farm->raw : json_empty_object(), garden_of(s, world), Cell{x, y});
   if (!code.empty()) {
     s.fail(code);
     return Json();

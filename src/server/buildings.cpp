@@ -10,6 +10,7 @@
 #include "core/game_data.hpp"
 #include "core/rules/game_rules.hpp"
 #include "server/action_groups.hpp"
+#include "server/garden_cells.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
 
@@ -41,22 +42,6 @@ Json cell_pair(int64_t x, int64_t y) { return Json::array({x, y}); }
 
 }  // namespace
 
-GardenState server_garden(const Json& world) {
-  GardenState g;
-  g.features = rec::world::features(world);
-  g.building_pos = rec::world::building_pos(world);
-  const Json& farm_room = jobj(rec::world::rooms(world), "farm");
-  g.objects = rec::room::objects(farm_room);
-  g.spots = rec::room::spots(farm_room);
-  const Json& farm = rec::world::farm(world);
-  for (const auto& c : rec::farm::tilled(farm))
-    if (c.is_number()) g.tilled.push_back(to_int(c));
-  for (const auto& c : rec::world::crops(world))
-    if (c.is_object() && jget(c, "plot").is_number()) g.crop_cells.push_back(rec::crop::plot(c));
-  g.obstacles = rec::farm::obstacles(farm);
-  return g;
-}
-
 const Json& feature_structure(const LocalServer& s, const std::string& feature) {
   for (const auto& fs : jarr(farm_raw(s), "feature_structures"))
     if (fs.is_object() && jstr(fs, "feature") == feature) return fs;
@@ -70,9 +55,7 @@ std::string building_spot_blocked(const LocalServer& s, const Json& world, const
   std::string feature = jstr(structure, "feature");
   Json at = Json::object();
   at[feature] = cell_pair(x, y);
-  Rect r = GameRules::building_rect(structure, at);
-  return GameRules::garden_blocked(s.data(), farm_raw(s), server_garden(world), r, "building",
-                                   feature);
+  return garden_err(s, world, GameRules::building_rect(structure, at), "building", feature);
 }
 
 void settle_building(LocalServer& s, Json& world, const std::string& feature) {

@@ -5,15 +5,10 @@
 #include <string>
 
 #include "core/json.hpp"
-#include "core/rules/garden_state.hpp"
 
 namespace tw {
 
 class LocalServer;
-
-// The farm's occupancy from the stored world (features, moved buildings, the farm room's
-// objects and spots, tilled cells, crop cells, obstacles).
-GardenState server_garden(const Json& world);
 
 // The first "feature_structures" entry of the farm area for the feature; null when none.
 const Json& feature_structure(const LocalServer& s, const std::string& feature);

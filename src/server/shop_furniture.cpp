@@ -6,7 +6,7 @@
 #include "core/game_data.hpp"
 #include "core/rules/game_rules.hpp"
 #include "server/action_groups.hpp"
-#include "server/buildings.hpp"
+#include "server/garden_cells.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
 
@@ -215,7 +215,7 @@ std::string placement_error(LocalServer& s, const Json& world, const Json& room,
   const AreaDefinition* area = s.data().area(key);
   if (!area) return "wrong_place";
   return GameRules::validate_placement(s.data(), *area, rec::room::objects(room), type, x, y, rot,
-                                       exclude, rec::world::features(world), server_garden(world));
+                                       exclude, rec::world::features(world), garden_of(s, world));
 }
 
 Json act_place(LocalServer& s, Json& world, const std::string& user, const Json& payload) {
