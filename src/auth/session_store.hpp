@@ -1,0 +1,53 @@
+#pragma once
+// The stored session of one profile: "session_<profile>.dat" in the per-user data folder,
+// sealed with AES-256-GCM under a random key kept in its own owner-only key file. The device,
+// the profile, the backend mode and the service address are bound in as authenticated data,
+// so a file copied elsewhere, or changed by a single byte, does not open.
+#include <string>
+
+#include "core/json.hpp"
+
+namespace tw {
+
+struct SessionStoreOptions {
+  std::string data_dir;   // user_data_dir() when empty
+  std::string profile = "A";
+  std::string backend;    // the configured backend mode
+  std::string url;        // the configured hosted service address
+  std::string device_id;  // device_id() when empty
+};
+
+class SessionStore {
+ public:
+  static constexpr const char* KEY_FILE = "session.key";
+
+  explicit SessionStore(SessionStoreOptions opts);
+
+  const std::string& path() const { return _path; }
+  const std::string& key_path() const { return _key_path; }
+
+  // The stored object, when the file exists, opens with the key file and the bound details, and
+  // holds an object whose "backend" and "url" are the configured ones. Anything else leaves the
+  // file where it is and answers false.
+  bool load(Json& out) const;
+  // Seals and writes the object atomically (owner-only); makes the key file on first use.
+  bool save(const Json& session);
+  void remove();
+
+  // This machine's id (/etc/machine-id, else the D-Bus copy of it); a fixed word when neither exists.
+  static std::string device_id();
+
+ private:
+  std::string aad() const;
+  bool read_key(std::string& key) const;
+  bool make_key(std::string& key);
+
+  SessionStoreOptions _opts;
+  std::string _dir, _path, _key_path;
+};
+
+// Owner-only (0600) files written through a temporary file and a rename.
+bool write_private_file_atomic(const std::string& path, const std::string& bytes);
+bool read_whole_file(const std::string& path, std::string& out, std::size_t limit = 1u << 20);
+
+}  // namespace tw

@@ -1,0 +1,124 @@
+#include "networking/http_client.hpp"
+
+#include <deque>
+#include <optional>
+
+namespace tw {
+
+namespace {
+
+std::string trim(const std::string& s) {
+  const char* ws = " \t\r\n";
+  size_t b = s.find_first_not_of(ws);
+  if (b == std::string::npos) return "";
+  size_t e = s.find_last_not_of(ws);
+  return s.substr(b, e - b + 1);
+}
+
+bool all_digits(const std::string& s) {
+  if (s.empty() || s.size() > 5) return false;
+  for (char c : s)
+    if (c < '0' || c > '9') return false;
+  return true;
+}
+
+}  // namespace
+
+bool parse_http_url(const std::string& url, HttpUrl& out) {
+  HttpUrl u;
+  std::string rest;
+  if (url.rfind("https://", 0) == 0) {
+    u.tls = true;
+    rest = url.substr(8);
+  } else if (url.rfind("http://", 0) == 0) {
+    rest = url.substr(7);
+  } else {
+    return false;
+  }
+  size_t slash = rest.find_first_of("/?#");
+  std::string authority = rest.substr(0, slash);
+  if (slash != std::string::npos) {
+    u.target = rest.substr(slash);
+    size_t hash = u.target.find('#');
+    if (hash != std::string::npos) u.target.resize(hash);
+    if (u.target.empty() || u.target[0] != '/') u.target = "/" + u.target;
+  }
+  // Credentials in the address are not something this client sends.
+  if (authority.empty() || authority.find('@') != std::string::npos) return false;
+  if (authority[0] == '[') {
+    size_t close = authority.find(']');
+    if (close == std::string::npos) return false;
+    u.host = authority.substr(1, close - 1);
+    std::string tail = authority.substr(close + 1);
+    if (!tail.empty()) {
+      if (tail[0] != ':' || !all_digits(tail.substr(1))) return false;
+      u.port = tail.substr(1);
+    }
+  } else {
+    size_t colon = authority.rfind(':');
+    if (colon != std::string::npos) {
+      u.host = authority.substr(0, colon);
+      u.port = authority.substr(colon + 1);
+      if (!all_digits(u.port)) return false;
+    } else {
+      u.host = authority;
+    }
+  }
+  if (u.host.empty()) return false;
+  for (char c : u.host)
+    if (c <= ' ' || c == '/' || c == '\\' || c == 0x7f) return false;
+  if (u.port.empty()) u.port = u.tls ? "443" : "80";
+  out = u;
+  return true;
+}
+
+std::vector<std::pair<std::string, std::string>> split_header_lines(const std::vector<std::string>& lines) {
+  std::vector<std::pair<std::string, std::string>> out;
+  for (const std::string& line : lines) {
+    size_t colon = line.find(':');
+    if (colon == std::string::npos) continue;
+    std::string name = trim(line.substr(0, colon));
+    if (name.empty()) continue;
+    out.emplace_back(name, trim(line.substr(colon + 1)));
+  }
+  return out;
+}
+
+Task<HttpResponse> http_send(HttpClient& client, Scheduler& sched, HttpRequest request) {
+  // Shared with the callback, which may outlive this frame if the waiter is destroyed.
+  auto result = std::make_shared<std::optional<HttpResponse>>();
+  client.start(std::move(request), [result](HttpResponse r) { *result = std::move(r); });
+  while (true) {
+    client.poll();
+    if (*result) break;
+    co_await sched.next_frame();
+  }
+  co_return std::move(**result);
+}
+
+#if defined(__EMSCRIPTEN__)
+namespace {
+// Stands in until the page's fetch sits behind this interface.
+class UnavailableHttpClient : public HttpClient {
+ public:
+  void start(HttpRequest, Done done) override { _queue.push_back(std::move(done)); }
+  void poll() override {
+    std::deque<Done> q;
+    q.swap(_queue);
+    for (Done& d : q) {
+      HttpResponse r;
+      r.error = "network";
+      d(std::move(r));
+    }
+  }
+  int active() const override { return static_cast<int>(_queue.size()); }
+
+ private:
+  std::deque<Done> _queue;
+};
+}  // namespace
+
+std::unique_ptr<HttpClient> make_http_client() { return std::make_unique<UnavailableHttpClient>(); }
+#endif
+
+}  // namespace tw
