@@ -26,8 +26,9 @@ const Json& cfg_map(const LocalServer& s, const std::vector<std::string>& path) 
   return v.is_object() ? v : json_empty_object();
 }
 
+// A day length of zero or less would make payments buy no time at all.
 double game_day_seconds(const LocalServer& s) {
-  return s.cfg_num("clock.real_seconds_per_game_day", 1800.0);
+  return s.cfg_positive("clock.real_seconds_per_game_day", 1800.0);
 }
 
 }  // namespace

@@ -78,6 +78,18 @@ TEST_F(Upkeep, PaymentRefusals) {
   EXPECT_EQ(w()["coins"], 50);
 }
 
+TEST_F(Upkeep, ADayLengthOfZeroOrLessStillBuysTime) {
+  for (double len : {0.0, -1800.0}) {
+    h.data.balance["clock"] = Json{{"real_seconds_per_game_day", len}};
+    w()["features"]["barn"] = true;
+    w()["upkeep"] = Json{{"barn", h.now - 1}};
+    w()["coins"] = 100;
+    Json r = pay("barn", 12);
+    ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
+    EXPECT_EQ(r["result"]["paid_until"].get<double>(), h.now + 12 * 1800.0) << len;
+  }
+}
+
 class Storms : public Upkeep {
  protected:
   void SetUp() override {
