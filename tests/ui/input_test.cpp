@@ -1,0 +1,321 @@
+// Pointer routing: mouse filters against the world behind, button presses, captures, the
+// scroller taking drags and wheel turns, clipping, focus, tooltips, pickers, tabs, sliders.
+#include <memory>
+
+#include "ui_fixture.hpp"
+
+namespace tw::uitest {
+namespace {
+
+using namespace ui;
+
+struct FilterCase {
+  MouseFilter filter;
+  int world_presses;
+};
+class FilterRouting : public UiTest, public ::testing::WithParamInterface<FilterCase> {};
+
+TEST_P(FilterRouting, OnlyAStoppingControlKeepsThePressFromTheWorld) {
+  auto* pill = add(UIKit::panel("HudPill"));
+  pill->set_custom_minimum_size({100, 40});
+  pill->set_position({10, 10});
+  pill->set_mouse_filter(GetParam().filter);
+  int seen = 0;
+  pill->gui_event.connect([&](const InputEvent& ev, Vec2) {
+    if (ev.type == InputEvent::Type::TouchDown) ++seen;
+  });
+  h.tap({50, 30});
+  h.step();
+  EXPECT_EQ(world->presses(), GetParam().world_presses);
+  EXPECT_EQ(seen, GetParam().filter == MouseFilter::Ignore ? 0 : 1);
+  // Beside the pill the world always gets it.
+  h.tap({300, 300});
+  h.step();
+  EXPECT_EQ(world->presses(), GetParam().world_presses + 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, FilterRouting,
+                         ::testing::Values(FilterCase{MouseFilter::Stop, 0}, FilterCase{MouseFilter::Pass, 1},
+                                           FilterCase{MouseFilter::Ignore, 1}));
+
+TEST_F(UiTest, ButtonFiresOnReleaseInsideOnly) {
+  int pressed = 0;
+  auto* b = add(UIKit::button("Go", [&] { ++pressed; }));
+  b->set_position({100, 100});
+  Vec2 c = centre(b);
+  h.tap(c);
+  h.step();
+  EXPECT_EQ(pressed, 1);
+  // Slide off before letting go: no press, and the release does not reach the world.
+  h.touch_down(c);
+  h.step();
+  EXPECT_TRUE(b->is_down());
+  h.touch_move(c + Vec2{200, 0});
+  h.touch_up(c + Vec2{200, 0});
+  h.step();
+  EXPECT_EQ(pressed, 1);
+  EXPECT_FALSE(b->is_down());
+  EXPECT_EQ(world->presses(), 0);
+  // Disabled: nothing fires, yet the press still stops at the button.
+  b->set_disabled(true);
+  h.tap(c);
+  h.step();
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(world->presses(), 0);
+}
+
+TEST_F(UiTest, MouseClickActsAsATouch) {
+  int pressed = 0;
+  auto* b = add(UIKit::button("Go", [&] { ++pressed; }));
+  h.click(centre(b));
+  h.step();
+  EXPECT_EQ(pressed, 1);
+}
+
+TEST_F(UiTest, FrontControlWinsOverlappingPresses) {
+  int back = 0, front = 0;
+  auto* b1 = add(UIKit::button("Back", [&] { ++back; }));
+  auto* b2 = add(UIKit::button("Front", [&] { ++front; }));
+  b1->set_position({50, 50});
+  b2->set_position({50, 50});
+  h.tap(centre(b2));
+  h.step();
+  EXPECT_EQ(front, 1);
+  EXPECT_EQ(back, 0);
+  // Hidden, the front one lets the back one have it.
+  b2->hide();
+  h.tap(centre(b1));
+  h.step();
+  EXPECT_EQ(back, 1);
+}
+
+struct ScrollFixture {
+  ScrollContainer* sc;
+  std::vector<Button*> buttons;
+  int presses = 0;
+};
+
+ScrollFixture make_list(UiTest* t, Harness& h, Node* root) {
+  ScrollFixture f;
+  auto list = UIKit::vbox(4);
+  for (int i = 0; i < 12; ++i)
+    f.buttons.push_back(list->add(UIKit::button("Row " + std::to_string(i), [pf = &f.presses] { ++*pf; })));
+  f.sc = root->add(UIKit::scroll(std::move(list)));
+  f.sc->set_position({20, 20});
+  f.sc->set_size({200, 150});
+  h.step();
+  (void)t;
+  return f;
+}
+
+TEST_F(UiTest, DraggingInsideAScrollerScrollsInsteadOfPressing) {
+  ScrollFixture f = make_list(this, h, h.root());
+  int presses = 0;
+  f.buttons[1]->pressed.connect([&] { ++presses; });
+  Vec2 start = centre(f.buttons[1]);
+  h.touch_down(start);
+  h.step();
+  h.touch_move(start + Vec2{0, -4});  // below the threshold: still a press
+  h.step();
+  EXPECT_FLOAT_EQ(f.sc->scroll(), 0);
+  h.touch_move(start + Vec2{0, -40});
+  h.step();
+  EXPECT_TRUE(f.sc->dragging());
+  EXPECT_FALSE(f.buttons[1]->is_down());
+  h.touch_move(start + Vec2{0, -60});
+  h.touch_up(start + Vec2{0, -60});
+  h.step();
+  EXPECT_EQ(presses, 0);
+  EXPECT_FLOAT_EQ(f.sc->scroll(), 60);
+  EXPECT_EQ(world->presses(), 0);
+}
+
+TEST_F(UiTest, WheelOverAButtonScrollsItsScroller) {
+  ScrollFixture f = make_list(this, h, h.root());
+  InputEvent wheel = InputEvent::mouse(InputEvent::Type::MouseWheel, centre(f.buttons[0]));
+  wheel.wheel = {0, -1};
+  h.send(wheel);
+  h.step();
+  EXPECT_FLOAT_EQ(f.sc->scroll(), ScrollContainer::kWheelStep);
+  wheel.wheel = {0, 5};
+  h.send(wheel);
+  h.step();
+  EXPECT_FLOAT_EQ(f.sc->scroll(), 0);
+}
+
+TEST_F(UiTest, RowsScrolledOutOfViewCannotBePressed) {
+  ScrollFixture f = make_list(this, h, h.root());
+  int presses = 0;
+  Button* below = f.buttons[5];  // laid out under the scroller's bottom edge
+  below->pressed.connect([&] { ++presses; });
+  Rect2 r = below->global_rect();
+  ASSERT_GT(r.pos.y, 170.0f);
+  h.tap(r.center());
+  h.step();
+  EXPECT_EQ(presses, 0);
+  EXPECT_EQ(world->presses(), 1);
+  // Scrolled into view it works.
+  f.sc->ensure_control_visible(below);
+  h.step();
+  h.tap(below->global_rect().center());
+  h.step();
+  EXPECT_EQ(presses, 1);
+}
+
+TEST_F(UiTest, ScaledRootMapsTouchesThroughItsScale) {
+  auto* root = add(UIKit::scaled_root(1.4));
+  int pressed = 0;
+  auto* b = root->add(UIKit::button("Go", [&] { ++pressed; }));
+  b->set_position({200, 100});
+  h.step();
+  // The button sits at 1.4 times its position in window pixels.
+  h.tap({200 * 1.4f + 20, 100 * 1.4f + 20});
+  h.step();
+  EXPECT_EQ(pressed, 1);
+  h.tap({200 + 5, 100 + 5});
+  h.step();
+  EXPECT_EQ(pressed, 1);
+  EXPECT_EQ(world->presses(), 1);
+}
+
+TEST_F(UiTest, FocusGoesToTappedFieldsAndLeavesOnATapElsewhere) {
+  auto* edit = add(std::make_unique<LineEdit>());
+  edit->set_custom_minimum_size({200, 44});
+  edit->set_position({10, 10});
+  auto* b = add(UIKit::button("Go", [] {}));
+  b->set_position({300, 10});
+  h.tap(centre(edit));
+  h.step();
+  EXPECT_TRUE(edit->has_focus());
+  // A button that never takes focus leaves it where it was.
+  h.tap(centre(b));
+  h.step();
+  EXPECT_TRUE(edit->has_focus());
+  h.tap({400, 300});
+  h.step();
+  EXPECT_FALSE(edit->has_focus());
+  // Hiding the focused field drops the focus too.
+  edit->grab_focus();
+  edit->hide();
+  EXPECT_FALSE(edit->has_focus());
+}
+
+TEST_F(UiTest, TooltipShowsAfterHoveringAndHidesOnLeaving) {
+  auto* b = add(UIKit::icon_button("close", [] {}, "Close", 40));
+  b->set_position({100, 100});
+  auto* plain = add(UIKit::panel());
+  plain->set_custom_minimum_size({40, 40});
+  plain->set_position({300, 100});
+  h.send(InputEvent::mouse(InputEvent::Type::MouseMove, centre(b)));
+  h.step();
+  GuiContext* g = GuiContext::of(&h.tree());
+  EXPECT_TRUE(b->is_hovered());
+  EXPECT_FALSE(g->tooltip_shown());
+  h.advance(0.6);
+  EXPECT_TRUE(g->tooltip_shown());
+  EXPECT_EQ(g->tooltip_text(), "Close");
+  h.send(InputEvent::mouse(InputEvent::Type::MouseMove, centre(plain)));
+  h.step(2);
+  EXPECT_FALSE(b->is_hovered());
+  EXPECT_FALSE(g->tooltip_shown());
+}
+
+TEST_F(UiTest, OptionPickerSkipsItsDisabledPlaceholder) {
+  auto* pick = add(std::make_unique<OptionButton>());
+  pick->add_item("Month");
+  pick->set_item_disabled(0, true);
+  for (const char* m : {"January", "February", "March"}) pick->add_item(m);
+  pick->set_custom_minimum_size({130, 44});
+  pick->set_position({20, 20});
+  pick->pressed.connect([pick] { pick->show_popup(); });
+  std::vector<int> chosen;
+  pick->item_selected.connect([&](int i) { chosen.push_back(i); });
+  EXPECT_EQ(pick->selected(), 0);
+  EXPECT_EQ(pick->text(), "Month");
+  h.tap(centre(pick));
+  h.step();
+  ASSERT_TRUE(pick->popup_open());
+  auto items = h.find_by_text("Month");
+  Node* placeholder_item = nullptr;
+  for (Node* n : items)
+    if (n != pick) placeholder_item = n;
+  ASSERT_NE(placeholder_item, nullptr);
+  h.tap(centre(static_cast<Control*>(placeholder_item)));
+  h.step();
+  EXPECT_TRUE(pick->popup_open());
+  EXPECT_TRUE(chosen.empty());
+  h.tap(centre(static_cast<Control*>(h.find_first_text("March"))));
+  h.step();
+  EXPECT_FALSE(pick->popup_open());
+  EXPECT_EQ(chosen, std::vector<int>{3});
+  EXPECT_EQ(pick->text(), "March");
+  // A press beside the open list closes it and goes no further.
+  h.tap(centre(pick));
+  h.step();
+  ASSERT_TRUE(pick->popup_open());
+  h.tap({630, 350});
+  h.step();
+  EXPECT_FALSE(pick->popup_open());
+  EXPECT_EQ(world->presses(), 0);
+}
+
+TEST_F(UiTest, SliderSnapsToItsStepAndSwitchToggles) {
+  auto* s = add(std::make_unique<Slider>());
+  s->set_range(0.85, 1.4, 0.05);
+  s->set_custom_minimum_size({160, 44});
+  s->set_position({10, 10});
+  std::vector<double> values;
+  s->value_changed.connect([&](double v) { values.push_back(v); });
+  s->layout_now();
+  Rect2 r = s->global_rect();
+  h.touch_down({r.pos.x, r.center().y});
+  h.step();
+  EXPECT_DOUBLE_EQ(s->value(), 0.85);
+  h.touch_move({r.end().x - 1, r.center().y});
+  h.touch_up({r.end().x - 1, r.center().y});
+  h.step();
+  EXPECT_DOUBLE_EQ(s->value(), 1.4);
+  for (double v : values) {
+    double steps = (v - 0.85) / 0.05;
+    EXPECT_NEAR(steps, std::round(steps), 1e-9) << v;
+  }
+  s->set_value(7);
+  EXPECT_DOUBLE_EQ(s->value(), 1.4);
+  s->set_value(1.0 + 0.02);
+  EXPECT_DOUBLE_EQ(s->value(), 1.0);
+
+  auto* sw = add(std::make_unique<Switch>());
+  sw->set_custom_minimum_size({60, 44});
+  sw->set_position({10, 100});
+  std::vector<bool> states;
+  sw->toggled.connect([&](bool on) { states.push_back(on); });
+  h.tap(centre(sw));
+  h.step();
+  h.tap(centre(sw));
+  h.step();
+  EXPECT_EQ(states, (std::vector<bool>{true, false}));
+}
+
+TEST_F(UiTest, TabsSwitchPages) {
+  auto* tabs = add(std::make_unique<TabContainer>());
+  auto* a = tabs->make_child<VBoxContainer>("Today");
+  auto* b = tabs->make_child<VBoxContainer>("This week");
+  a->set_custom_minimum_size({100, 50});
+  b->set_custom_minimum_size({100, 50});
+  tabs->set_position({10, 10});
+  h.step();
+  EXPECT_EQ(tabs->tab_bar()->tab_count(), 2);
+  EXPECT_TRUE(a->visible());
+  EXPECT_FALSE(b->visible());
+  std::vector<int> changes;
+  tabs->tab_bar()->tab_changed.connect([&](int i) { changes.push_back(i); });
+  Rect2 second = tabs->tab_bar()->tab_rect(1);
+  h.tap(tabs->tab_bar()->global_rect().pos + second.center());
+  h.step();
+  EXPECT_EQ(changes, std::vector<int>{1});
+  EXPECT_FALSE(a->visible());
+  EXPECT_TRUE(b->visible());
+}
+
+}  // namespace
+}  // namespace tw::uitest
