@@ -25,8 +25,16 @@ std::map<std::string, Json> shop_docs() {
     "sofa": {"w": 2, "h": 1, "heavy": true},
     "lamp": {"w": 1, "h": 1},
     "stove": {"w": 2, "h": 1, "fixed": true, "station": "stove"},
-    "rug": {"w": 2, "h": 2, "layer": "floor"}
+    "rug": {"w": 2, "h": 2, "layer": "floor"},
+    "lantern": {"placeable": ["outdoor"]}
   }})");
+  items["lantern"] = {{"name", "Lantern"}, {"category", "furniture"}};
+  Json farm = Json::parse(R"({"id": "farm", "kind": "outdoor", "width": 36, "height": 22,
+    "garden": true, "placement_rect": [1, 1, 34, 20], "pen_rect": [24, 2, 8, 5],
+    "legend": {"g": {"tile": "grass"}}})");
+  farm["layout"] = Json::array();
+  for (int y = 0; y < 22; ++y) farm["layout"].push_back(std::string(36, 'g'));
+  d["data/areas/farm.json"] = farm;
   Json& animals = d["data/animals/animals.json"]["animals"];
   animals["chicken"]["name"] = "Chicken";
   animals["chicken"]["max_count"] = 2;
@@ -307,6 +315,22 @@ TEST_F(Shop, PlacingAPiece) {
     if (row["quest_id"] == "w_place") EXPECT_EQ(row["progress"], 1);
   // A floor piece does not collide with object pieces in a room.
   ok("u1", "place", {{"room", "kitchen"}, {"item", "rug"}, {"x", 2}, {"y", 4}});
+}
+
+TEST_F(Shop, GardenPiecesFollowTheGardenRules) {
+  inv()["lantern"] = 1;
+  w()["farm"]["tilled"].push_back(505);
+  Json at = {{"room", "farm"}, {"item", "lantern"}, {"x", 5}, {"y", 5}};
+  refused("place", at, "space_taken");  // a tilled cell
+  at["x"] = 24;
+  at["y"] = 2;
+  refused("place", at, "space_taken");  // inside the pen
+  at["x"] = 8;
+  Json r = ok("u1", "place", at);
+  EXPECT_TRUE(r["patch"]["rooms"].contains("farm"));
+  std::string id = r["result"]["object"]["id"].get<std::string>();
+  refused("move", {{"room", "farm"}, {"object", id}, {"x", 5}, {"y", 5}}, "space_taken");
+  ok("u1", "move", {{"room", "farm"}, {"object", id}, {"x", 9}, {"y", 2}});
 }
 
 TEST_F(Shop, MoveRefusalsInCheckOrder) {
