@@ -272,7 +272,9 @@ TEST_F(SandboxCouple, TwoProcessesActingAtOnceLoseNothing) {
   Json st = a.call("get_world_state");
   EXPECT_EQ(jint(jobj(jobj(st, "state"), "world"), "state_version"), v0 + 2 * n);
   int from_a = 0, from_b = 0;
-  for (const Json& e : jarr(jobj(st, "state"), "feed")) {
+  // The stored feed (the snapshot shows only the latest events).
+  const Json& world = a.backend->server().world_of(a.user);
+  for (const Json& e : jarr(world, "events")) {
     if (jstr(e, "kind") != "note") continue;
     (jstr(e, "actor_id") == a.user ? from_a : from_b) += 1;
   }
