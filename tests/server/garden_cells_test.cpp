@@ -118,6 +118,16 @@ TEST_F(GardenCells, AFelledTreeLeavesAStumpAndAMemoryOnce) {
   EXPECT_EQ(w()["memories"].size(), 1u);
 }
 
+TEST_F(GardenCells, AnUndefinedFollowUpTypeIsNotLeftBehind) {
+  // It could never be cleared again and would block its cell for good.
+  h.data.obstacles.set("log", ObstacleTypeEntry{"log", Json::parse(R"({"becomes": "ghost_type"})")});
+  add_obstacle("b_l", "log", 9, 9);
+  Json r = clear("b_l");
+  ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
+  EXPECT_TRUE(r["result"]["becomes"].is_null());
+  EXPECT_TRUE(farm()["obstacles"].empty());
+}
+
 TEST_F(GardenCells, PlotBonusStopsAtTheMaximum) {
   for (auto [count, expect] : {std::pair<int, int>{46, 48}, {40, 44}, {50, 50}}) {
     farm()["plot_count"] = count;
