@@ -48,21 +48,35 @@ const Json& feature_structure(const LocalServer& s, const std::string& feature) 
   return json_null();
 }
 
-std::string building_spot_blocked(const LocalServer& s, const Json& world, const Json& structure,
-                                  int64_t x, int64_t y) {
+namespace {
+
+// The bounds, then the garden rule against an occupancy built once by the caller.
+std::string spot_blocked_in(const LocalServer& s, const GardenState& g, const Json& structure,
+                            int64_t x, int64_t y) {
   int64_t w = tile_coord(jget(structure, "w"), 1), h = tile_coord(jget(structure, "h"), 1);
   if (x < kMinX || y < kMinY || x + w > kMaxRight || y + h > kMaxBottom) return "cannot_place_here";
+  const AreaDefinition* farm = s.data().area("farm");
+  if (!farm) return "cannot_place_here";
   std::string feature = jstr(structure, "feature");
   Json at = Json::object();
   at[feature] = cell_pair(x, y);
-  return garden_err(s, world, GameRules::building_rect(structure, at), "building", feature);
+  return GameRules::garden_blocked(s.data(), farm->raw, g, GameRules::building_rect(structure, at),
+                                   "building", feature);
+}
+
+}  // namespace
+
+std::string building_spot_blocked(const LocalServer& s, const Json& world, const Json& structure,
+                                  int64_t x, int64_t y) {
+  return spot_blocked_in(s, garden_of(s, world), structure, x, y);
 }
 
 void settle_building(LocalServer& s, Json& world, const std::string& feature) {
   const Json& fs = feature_structure(s, feature);
   if (!fs.is_object()) return;
+  const GardenState g = garden_of(s, world);
   Cell origin = GameRules::building_origin(fs, rec::world::building_pos(world));
-  if (building_spot_blocked(s, world, fs, origin.x, origin.y).empty()) return;
+  if (spot_blocked_in(s, g, fs, origin.x, origin.y).empty()) return;
   struct Candidate {
     int64_t dist, y, x;
   };
@@ -76,7 +90,7 @@ void settle_building(LocalServer& s, Json& world, const std::string& feature) {
     return a.x < b.x;
   });
   for (const auto& c : order) {
-    if (!building_spot_blocked(s, world, fs, c.x, c.y).empty()) continue;
+    if (!spot_blocked_in(s, g, fs, c.x, c.y).empty()) continue;
     rec::obj(world, "building_pos")[feature] = cell_pair(c.x, c.y);
     s.dirty("world");
     return;
