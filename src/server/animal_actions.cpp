@@ -34,15 +34,17 @@ Json* find_animal(LocalServer& s, Json& world, const std::string& id) {
 }
 
 // Animals are looked up again after any call that may add keys to the world record.
-Json& animal_at(Json& world, const std::string& id) {
+Json* animal_at(Json& world, const std::string& id) {
   for (auto& a : rec::arr(world, "animals"))
-    if (a.is_object() && rec::animal::id(a) == id) return a;
-  return world["animals"].emplace_back(Json::object());  // unreachable after find_animal
+    if (a.is_object() && rec::animal::id(a) == id) return &a;
+  return nullptr;
 }
 
 // Pets grow a level every few care actions, up to the top level.
 void pet_care(LocalServer& s, Json& world, const std::string& id) {
-  Json& a = animal_at(world, id);
+  Json* found = animal_at(world, id);
+  if (!found) return;
+  Json& a = *found;
   const AnimalDefinition* def = s.data().animals.find(rec::animal::species(a));
   if (!def || def->kind != "pet") return;
   int64_t points = rec::animal::care_points(a) + 1;
@@ -100,7 +102,7 @@ Json act_feed_animal(LocalServer& s, Json& world, const std::string& user, const
   int64_t happiness = std::min<int64_t>(
       100, GameRules::animal_base_happiness(s.data(), *a, now) + s.cfg_int("animals.happiness_feed", 10));
   if (!s.inv_take(world, item, 1)) return Json();
-  Json& fed = animal_at(world, id);
+  Json& fed = *animal_at(world, id);  // found above; the bag write may have moved it
   fed["happiness"] = happiness;
   fed["happiness_at"] = now;
   fed["fed_at"] = now;
@@ -142,7 +144,7 @@ Json act_water_animal(LocalServer& s, Json& world, const std::string& user, cons
   }
   (*m)["water"] = water - 1;
   s.dirty("members");
-  animal_at(world, id)["watered_at"] = s.now();
+  (*animal_at(world, id))["watered_at"] = s.now();
   pet_care(s, world, id);
   s.add_xp(world, user, 1);
   s.quest_event(world, "water_animal", 1, species);
@@ -228,7 +230,7 @@ Json act_collect_product(LocalServer& s, Json& world, const std::string& user, c
   }
   std::string name = rec::animal::name(*a);
   if (!s.inv_add(world, product, got)) return Json();
-  animal_at(world, id)["last_collected_at"] = s.now();
+  (*animal_at(world, id))["last_collected_at"] = s.now();
   s.add_xp(world, user, 3);
   s.quest_event(world, "collect_product", got, product);
   Json ev = Json::object();
