@@ -362,7 +362,9 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
   int64_t limit = cfg_int("rate_limit.actions_per_10s", 40);
   int64_t recent = 0;
   for (const auto& e : log_table) {
-    if (e.is_object() && rec::entry::user(e) == user && _now - rec::entry::t(e) < 10.0) ++recent;
+    const Json& u = jget(e, "user");  // compared in place: user ids are too long to copy cheaply
+    if (u.is_string() && u.get_ref<const std::string&>() == user && _now - rec::entry::t(e) < 10.0)
+      ++recent;
   }
   if (recent >= limit) {
     Json answer = err_now("slow_down");
