@@ -9,4 +9,5 @@ cmake --build build-test -j "$jobs"
 # No window or sound card is needed: drawing is off-screen and sound goes to a silent device.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 ctest --test-dir build-test --output-on-failure -j "$jobs"
+bash tools/art/check.sh
 bash tools/web_check.sh
