@@ -232,6 +232,19 @@ TEST_F(Cooking, PartialCollectionWhenTheBagIsFull) {
   EXPECT_FALSE(job(id).contains("left"));
 }
 
+TEST_F(Cooking, AJobWhoseRecipeIsGoneStillFreesItsSlot) {
+  w()["jobs"].push_back({{"id", "j-old"}, {"recipe", "retired_pie"}, {"started_by", "u1"},
+                         {"participants", {"u1"}}, {"coop", false}, {"started_at", h.now - 100},
+                         {"ready_at", h.now - 40}, {"collected_at", nullptr}});
+  stock_soup();
+  refused("cook_start", {{"recipe", "soup"}}, "stove_busy");  // no station: a stove job
+  Json r = ok("u2", "cook_collect", {{"job", "j-old"}});
+  EXPECT_EQ(r["result"], (Json{{"job", "j-old"}, {"station", "stove"}, {"item", nullptr}, {"qty", 0},
+                               {"left", 0}, {"xp", 0}, {"coop", nullptr}}));
+  EXPECT_EQ(inv(), (Json{{"carrot", 1}, {"tomato", 1}}));
+  start("u1", "soup");
+}
+
 TEST_F(Cooking, CraftingAtAStation) {
   std::string id = start("u1", "feed");
   ok("u2", "cook_join", {{"job", id}});
