@@ -487,10 +487,9 @@ def draw_accessory(img, f, style):
     if style == 'accessory_03':  # scarf
         x0, w = (4, 8) if not f.side else (5, 6)
         img.rect(x0, ty - 1, w, 2, 'r'); img.hline(x0, x0 + w - 1, ty, 'q')
-        if f.d == 'down':
-            img.rect(9, ty + 1, 2, 3, 'r')
-        elif f.side:
-            img.rect(9, ty + 1, 2, 3, 'r')
+        if f.d != 'up':
+            img.rect(x0 + w - 3, ty + 1, 2, 2, 'r')
+            img.set(x0 + w - 3, ty + 2, 'q')
         out = img.outline('#')
         img.px = out.px
         return

@@ -16,6 +16,40 @@ import font  # noqa: E402
 REPO = os.path.normpath(os.path.join(os.path.dirname(os.path.abspath(__file__)), '..', '..'))
 
 
+def with_looks(sheet, root):
+    """Appends dressed, tinted figures (every part of every layer at least once, four facings)."""
+    import json
+    import characters
+    look = json.load(open(os.path.join(REPO, 'data/world/appearance.json')))
+    layers, colors = look['layers'], look['colors']
+    keys = {'body': 'skin', 'eyes': 'eyes', 'shoes': 'shoes', 'pants': 'pants', 'shirt': 'shirt', 'hair': 'hair',
+            'hat': 'hat', 'accessory': 'accessory'}
+    tint_keys = {'shoes': 'shoes_color', 'pants': 'pants_color', 'shirt': 'shirt_color', 'hair': 'hair_color'}
+    count = max(len(v) for v in layers.values())
+    scale = 3
+    cols = []
+    for i in range(count):
+        parts = {layer: layers[key][i % len(layers[key])] for layer, key in keys.items()}
+        tints = {}
+        for layer, tk in tint_keys.items():
+            names = list(colors[tk].keys())
+            tints[layer] = colors[tk][names[(i * 3 + len(layer)) % len(names)]]
+        cols.append((parts, tints))
+    fw, fh = characters.FW * scale, characters.FH * scale
+    extra_h = 4 * (fh + 4) + 8
+    out = pixel.Img(sheet.w, sheet.h + extra_h, 'n')
+    out.blit(sheet, 0, 0)
+    for i, (parts, tints) in enumerate(cols):
+        for row in range(4):
+            col = [0, 3, 8, 10][row]  # idle, a walk step, sitting, waving
+            fr = characters.preview(parts, tints, col, row).scaled_up(scale)
+            x, y = 8 + i * (fw + 12), sheet.h + 4 + row * (fh + 4)
+            if x + fw < out.w:
+                out.rect(x, y, fw, fh, 'x')
+                out.blit(fr, x, y)
+    return out
+
+
 def main():
     args = [a for a in sys.argv[1:] if not a.startswith('--')]
     only = None
@@ -64,6 +98,8 @@ def main():
             if g is not None:
                 sheet.blit(g, tx, py + h + 2)
                 tx += g.w + 1
+    if only is None or only.startswith('assets/characters'):
+        sheet = with_looks(sheet, root)
     os.makedirs(os.path.dirname(dest), exist_ok=True)
     with open(dest, 'wb') as f:
         f.write(pixel.png_bytes(sheet))

@@ -261,7 +261,8 @@ def rug(W, H, kind):
     elif kind == 'heart':
         for y in range(H):
             for x in range(W):
-                u, v = (x + 0.5 - W / 2) / (W / 2 - 1), -(y + 0.5 - H / 2 + 1) / (H / 2 - 1)
+                u = (x + 0.5 - W / 2) / (W / 2 - 1) * 1.2
+                v = 1.15 - (y + 0.5) / (H - 1) * 2.45
                 if (u * u + v * v - 1) ** 3 - u * u * v ** 3 <= 0:
                     img.set(x, y, 'R')
         inner = img.copy()

@@ -49,7 +49,7 @@ def path(k):
 
 
 def cobble(k):
-    img = Img(T, T, 'S')
+    img = Img(T, T, 'E')
     r = rng('cobble%d' % k)
     # staggered stones with a light top edge and a dark bottom edge
     rows = [(0, 5), (5, 5), (10, 6)]
@@ -58,10 +58,10 @@ def cobble(k):
         x = -off
         while x < T:
             w = r.choice([5, 6, 6, 7])
-            base = r.choice(['s', 's', 'x' if k == 1 else 's'])
+            base = r.choice([mix('x', 'e', 0.5), mix('x', 'e', 0.5), 'x' if k == 1 else mix('s', 'e', 0.4)])
             img.rect(x + 1, y0 + 1, w - 1, hh - 1, base)
-            img.hline(x + 1, x + w - 1, y0 + 1, 'x')
-            img.hline(x + 1, x + w - 1, y0 + hh - 1, shade('s', 0.85))
+            img.hline(x + 1, x + w - 1, y0 + 1, mix(base, 'w', 0.4))
+            img.hline(x + 1, x + w - 1, y0 + hh - 1, shade(base, 0.88))
             x += w
     return img
 
@@ -134,17 +134,17 @@ def planks(light, dark, edge, w=4, stagger=True, name='planks'):
     r = rng(name)
     for x in range(0, T, w):
         img.vline(x, 0, 15, edge)
+        img.vline(x + 1, 0, 15, mix(light, 'w', 0.15))
         cut = r.randrange(2, 14)
         if stagger:
-            img.set(x + 1, cut, edge); img.set(x + 2, cut, edge)
-        for _ in range(2):
-            img.set(x + r.randrange(1, w), r.randrange(16), dark)
+            img.hline(x + 1, x + w - 1, cut, edge)
+        img.set(x + r.randrange(2, w), r.randrange(16), dark)
     return img
 
 
 def floors():
     f = {}
-    f['floor_wood'] = planks('t', 'b', shade('b', 0.9), 4, True, 'fw')
+    f['floor_wood'] = planks('t', mix('t', 'b', 0.5), 'b', 4, True, 'fw')
     f['floor_planks'] = planks(mix('t', 'e', 0.3), 't', 'b', 8, True, 'fp')
     p = Img(T, T, 't')  # herringbone-ish parquet: alternating blocks
     for by in range(0, 16, 8):

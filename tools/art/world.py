@@ -737,7 +737,7 @@ def build(out, data):
     out.png('assets/sprites/crops/withered.png', withered())
     F = 'assets/sprites/fx/'
     out.png(F + 'sparkle.png', fx_sparkle())
-    out.png(F + 'dust_puff.png', fx_ring(['x', 'e', 'E', 'E'], 'dust', 'dust'))
+    out.png(F + 'dust_puff.png', fx_ring(['e', 'E', 'E', 's'], 'dust', 'dust'))
     out.png(F + 'water_splash.png', fx_ring(['a', 'U', 'U', 'u'], 'splash', 'splash'))
     out.png(F + 'heart_burst.png', fx_hearts())
     out.png(F + 'heart_small.png', heart().outline('q'))
