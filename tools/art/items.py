@@ -113,8 +113,13 @@ def produce_icon(item):
 def seed_icon(item, crop_defs):
     crop = item[len('seed_'):]
     tpl, main, dark, leaf = PRODUCE.get(crop, ('t_round', 'y', 'o', 'g'))
-    packet = {'1': mix('c', main, 0.2), '2': shade(mix('c', main, 0.35), 0.75), '3': C('w'), '4': C(main), '5': C(dark)}
-    return from_template('t_packet', packet)
+    packet = {'1': mix('c', main, 0.2), '2': shade(mix('c', main, 0.35), 0.75), '3': C('w'), '4': C('w'), '5': C('w')}
+    icon = from_template('t_packet', packet)
+    # the crop itself, at half size, on the packet's label
+    small = produce_icon(crop).outline('#').scaled_down(2) if crop in PRODUCE else None
+    if small is not None:
+        icon.blit(small, 4, 4)
+    return icon
 
 
 def sapling_icon(item):
