@@ -7,7 +7,10 @@ own colours.
 """
 from pixel import Img, C, shade
 
-FW, FH = 16, 24
+FW, FH = 16, 32
+# The figure stands in the lower 28 rows with its feet on row 27; the frame's centre lies 12 px
+# above the feet, as the look draws it, and the rows above leave room for hats, buns and pompoms.
+OY = 4
 DIRS = ['down', 'up', 'left', 'right']
 
 # light neutral greys for tinted layers: highlight, base, shade, outline
@@ -55,8 +58,8 @@ class Frame:
         sit = 3 if p['sit'] else 0
         b = p['bob'] + sit
         self.b = b
-        self.head_y = 2 + b           # head spans head_y .. head_y + 8
-        self.torso_y = 11 + b         # torso spans torso_y .. torso_y + 5
+        self.head_y = 2 + b + OY      # head spans head_y .. head_y + 8
+        self.torso_y = 11 + b + OY    # torso spans torso_y .. torso_y + 5
         self.side = d in ('left', 'right')
 
 
@@ -110,12 +113,12 @@ def leg_spots(f):
     p = f.p
     if p['sit']:
         if not f.side:
-            legs = [(5, 17 + f.b - 3, 19, 3), (8, 17 + f.b - 3, 19, 3)]
+            legs = [(5, 17, 19, 3), (8, 17, 19, 3)]
             feet = [(4, 20, 4), (8, 20, 4)]
         else:
             legs = [(4, 17, 18, 6), (4, 19, 21, 3)]
             feet = [(2, 21, 4)]
-        return legs, feet
+        return [(x, y0 + OY, y1 + OY, w) for (x, y0, y1, w) in legs], [(x, y + OY, w) for (x, y, w) in feet]
     if not f.side:
         s = p['step']
         ll = 21 - (1 if s > 0 else 0)
@@ -130,7 +133,7 @@ def leg_spots(f):
         else:
             legs = [(5 - s, 17, 21, 3), (8 + s, 17, 21, 3)]
             feet = [(4 - s, 22, 4), (7 + s, 22, 4)]
-    return legs, feet
+    return [(x, y0 + OY, y1 + OY, w) for (x, y0, y1, w) in legs], [(x, y + OY, w) for (x, y, w) in feet]
 
 
 # ---- skin: head, hands, legs under the clothes ----------------------------------------------
@@ -216,14 +219,14 @@ def _n(i):
 def draw_shoes(img, f, style):
     _, feet = leg_spots(f)
     for (x, y, w) in feet:
-        img.rect(x, y, w, 2 if y < 23 else 1, _n(1))
-        img.hline(x, x + w - 1, min(y + 1, 23), _n(2))
+        img.rect(x, y, w, 2 if y < FH - OY - 1 else 1, _n(1))
+        img.hline(x, x + w - 1, min(y + 1, FH - OY - 1), _n(2))
         if style in ('shoes_02',):  # boots reach up the leg
             img.rect(x, y - 2, w, 2, _n(1))
         if style == 'shoes_03':  # sandals: straps
             img.set(x + 1, y, _n(3))
         if style == 'shoes_04':  # sneakers: a sole line
-            img.hline(x, x + w - 1, min(y + 1, 23), _n(0))
+            img.hline(x, x + w - 1, min(y + 1, FH - OY - 1), _n(0))
     out = img.outline(_n(3))
     img.px = out.px
 
@@ -238,7 +241,7 @@ PANTS = {
 def draw_pants(img, f, style):
     kind = PANTS[style]
     legs, _ = leg_spots(f)
-    hip_y = 16 + f.b
+    hip_y = 16 + f.b + OY
     x0, w = (4, 8) if not f.side else (5, 6)
     img.rect(x0, hip_y, w, 2, _n(1))
     for (x, y0, y1, lw) in legs:
@@ -387,8 +390,10 @@ def draw_hair(img, f, style):
             if not f.side:
                 img.set(13, yy, s)
     if extra == 'bun':
-        cx = 8 if not f.side else 11
-        img.rect(cx - 2, h - 5, 4, 3, b); img.hline(cx - 1, cx, h - 6, b)
+        if f.side:
+            img.rect(11, h - 2, 4, 4, b); img.set(12, h - 1, d); img.vline(14, h - 1, h + 1, s)
+        else:
+            img.rect(6, h - 5, 4, 3, b); img.hline(7, 8, h - 6, b); img.set(7, h - 4, d if f.d == 'down' else s)
     if extra == 'ponytail':
         if f.side:
             img.rect(12, h + 3, 2, 8, b); img.set(13, h + 11, s)
@@ -396,9 +401,10 @@ def draw_hair(img, f, style):
             img.rect(7, h + 6, 3, 8, b); img.vline(8, h + 7, h + 13, s)
     if extra == 'pigtails':
         if not f.side:
-            img.rect(0, h + 3, 3, 6, b); img.rect(13, h + 3, 3, 6, b)
+            img.rect(1, h + 5, 2, 6, b); img.rect(13, h + 5, 2, 6, b)
+            img.set(1, h + 5, s); img.set(14, h + 5, s)
         else:
-            img.rect(12, h + 3, 3, 6, b)
+            img.rect(12, h + 5, 2, 6, b); img.set(12, h + 5, s)
     if extra == 'braid':
         if not f.side:
             for yy in range(h + 7, h + 14, 2):
