@@ -112,16 +112,20 @@ void LocalBackend::replace_db(Json db) {
   _server = std::make_unique<LocalServer>(_data, _db, _opts.server);
 }
 
-void LocalBackend::load_db() {
+bool LocalBackend::load_db() {
   const FileStamp now = stamp_of(_db_path);
   // No file: the database in memory stands (the first save creates the file).
-  if (!now.valid) return;
+  if (!now.valid) return true;
   // Our own last read or write, untouched since: every other writer renames a new file in
   // place (new inode) or rewrites it (new size or times), so this never hides a change.
-  if (now == _stamp && _have_committed) return;
+  if (now == _stamp && _have_committed) return true;
 
   std::string text;
-  if (!read_text_file(_db_path, text)) return;
+  if (!read_text_file(_db_path, text)) {
+    // There but unreadable just now: writing over it could lose what it holds.
+    log::error("Could not read the sandbox " + _db_path);
+    return false;
+  }
   ++_file_reads;
   Json parsed;
   std::string why;
@@ -129,17 +133,18 @@ void LocalBackend::load_db() {
     log::error("Invalid JSON: " + _db_path + (why.empty() ? "" : " (" + why + ")"));
     // Only the lock holder may move the file: without it another instance could be
     // renaming a good file into place at this very moment.
-    if (_lock_held) set_corrupt_file_aside();
-    return;
+    if (_lock_held) return set_corrupt_file_aside();
+    return true;
   }
   fix_ints(parsed);
   replace_db(std::move(parsed));
   _stamp = now;
   _committed = std::move(text);
   _have_committed = true;
+  return true;
 }
 
-void LocalBackend::set_corrupt_file_aside() {
+bool LocalBackend::set_corrupt_file_aside() {
   // Keep the unreadable file for inspection instead of writing over it.
   std::string aside = _db_path + ".corrupt-" + std::to_string(static_cast<long long>(unix_now()));
   for (int n = 1; stamp_of(aside).valid && n < 100; ++n) {
@@ -147,12 +152,13 @@ void LocalBackend::set_corrupt_file_aside() {
   }
   if (std::rename(_db_path.c_str(), aside.c_str()) != 0) {
     log::error("Could not set aside the unreadable sandbox " + _db_path + "; it is left untouched");
-    return;
+    return false;
   }
   log::error("The unreadable sandbox was moved to " + aside);
   // Continue from the last whole database this instance saw, or an empty one.
   if (!_have_committed) replace_db(Json::object());
   _stamp = FileStamp{};
+  return true;
 }
 
 bool LocalBackend::save_db() {
@@ -245,7 +251,7 @@ Json LocalBackend::call_now(const std::string& fn, const Json& args) {
   bool saved = false;
   {
     LockRelease guard{*this};
-    load_db();
+    if (!load_db()) return fail("network");
     answer = _server->handle(user, fn, call_args);
     saved = save_db();
   }
@@ -312,7 +318,7 @@ Json LocalBackend::delete_account_now() {
   bool saved = false;
   {
     LockRelease guard{*this};
-    load_db();
+    if (!load_db()) return fail("network");
     _server->begin_request();
     if (Json* world = _server->stored_world_of(user)) {
       remove_member(*_server, *world, user, "account_deleted");

@@ -82,7 +82,9 @@ class LocalBackend : public BackendImpl {
   void release_lock();
   bool lock_held() const { return _lock_held; }
   // Brings the database in memory up to date with the file (see the .cpp for the rules).
-  void load_db();
+  // False when the file is there but could be neither read nor set aside: nothing may be
+  // written over it then.
+  bool load_db();
   // Writes the database through the temporary file; false when it could not be written.
   bool save_db();
 
@@ -104,7 +106,7 @@ class LocalBackend : public BackendImpl {
   static FileStamp stamp_of(const std::string& path);
   void replace_db(Json db);
   void roll_back();
-  void set_corrupt_file_aside();
+  bool set_corrupt_file_aside();
   std::string path_in_data_dir(const std::string& name) const;
   void notify(const std::string& event, const Json& payload);
 
