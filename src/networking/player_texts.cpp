@@ -73,7 +73,7 @@ const std::vector<std::pair<std::string, std::string>>& Net::MESSAGES() {
       {"already_in_world", "You already live in a world. Leave it first to join another."},
       {"too_many_attempts", "Too many tries. Please wait a little while."},
       {"create_character_first", "Create your character first."},
-      {"bad_name", "Please pick a name of 1 to 16 letters, without special symbols."},
+      {"bad_name", "That name won't work. Try a shorter one without special symbols."},
       {"bad_note", "Notes can be up to 200 characters."},
       {"partner_still_here", "Your partner still lives here. Leave the world instead."},
       {"already_clean", "That's already sparkling clean."},
