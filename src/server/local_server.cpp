@@ -353,7 +353,9 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
     if (!entry.is_object() || rec::entry::user(entry) != user ||
         rec::entry::action(entry) != action || !jget(entry, "response").is_object())
       return err_now("bad_request_id");
-    Json answer = jget(entry, "response");
+    const Json& stored_answer = jget(entry, "response");
+    Json answer = rec::object_with_room(stored_answer.size() + 1);
+    for (auto it = stored_answer.begin(); it != stored_answer.end(); ++it) answer[it.key()] = it.value();
     answer["replayed"] = true;
     return answer;
   }
@@ -401,7 +403,7 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
   _ignore_upkeep = false;
   if (!failed() && result.is_null()) fail("unknown_action");
 
-  Json answer = Json::object();
+  Json answer = rec::object_with_room(8);
   if (failed()) {
     // 11: the copy is dropped with everything the time pass changed.
     answer["ok"] = false;
@@ -485,6 +487,7 @@ Json LocalServer::copy_detached(Json& stored) {
   Json copy;
   try {
     copy = stored;
+    rec::make_room(copy, 8);  // keys added when first used then cost no copy of the world
   } catch (...) {
     for (int i = 0; i < 2; ++i)
       if (moved[i]) stored[keys[i]].swap(saved[i]);
@@ -511,12 +514,13 @@ void LocalServer::attach_detached(Json& copy, Json& stored) {
 
 void LocalServer::log_response(const std::string& request_id, const std::string& user,
                                const std::string& action, const Json& response) {
-  Json entry = Json::object();
+  Json entry = rec::object_with_room(4);
   entry["user"] = user;
   entry["action"] = action;
   entry["response"] = response;
   entry["t"] = _now;
   Json& log_table = action_log();
+  rec::make_room(log_table, 1);  // growth would otherwise copy every stored answer
   log_table[request_id] = std::move(entry);
   if (log_table.size() <= kLogLimit) return;
   // Drop the 100 oldest; equal times go in stored order.
@@ -531,7 +535,7 @@ void LocalServer::log_response(const std::string& request_id, const std::string&
   // Keys are already unique: append to the underlying list instead of searching per key.
   Json::object_t& entries = log_table.get_ref<Json::object_t&>();
   Json::object_t kept;
-  kept.reserve(entries.size());
+  kept.reserve(kLogLimit + 1);
   i = 0;
   for (auto& e : entries) {
     if (!drop[i++]) kept.emplace_back(e.first, std::move(e.second));

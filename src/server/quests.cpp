@@ -45,6 +45,7 @@ void LocalServer::ensure_quests(Json& world) {
     if (defs.size() > static_cast<size_t>(n)) defs.resize(static_cast<size_t>(n));
     if (defs.empty()) return;
     Json& quests = rec::obj(world, "quests");
+    rec::make_room(quests, defs.size());
     for (const QuestDefinition* d : defs) quests[d->id + "|" + period] = make_row(*d, period);
     dirty("quests");
   };

@@ -23,6 +23,13 @@ Json& arr(Json& parent, std::string_view key);
 Json& as_object(Json& v);
 Json& as_array(Json& v);
 
+// An empty object with room for `n` keys. An ordered object stores its pairs in a vector
+// whose keys are const, so every growth deep-copies the values already in it: objects that
+// collect large values (sections, answers) are made with their room up front.
+Json object_with_room(size_t n);
+// Makes room for `extra` more keys in an object by moving its values (never copying them).
+void make_room(Json& object, size_t extra);
+
 #define TW_REC_TEXT(name, def) \
   inline std::string name(const Json& r) { return jstr(r, #name, def); }
 #define TW_REC_INT(name, def) \

@@ -20,9 +20,11 @@ Json copy_or(const Json& v, const Json& def) { return v.is_null() ? def : v; }
 }  // namespace
 
 Json LocalServer::animal_eval(const Json& animal, bool scared) const {
-  Json a = animal.is_object() ? animal : Json::object();
-  AnimalStatus st = GameRules::animal_status(_data, a, _now);
+  AnimalStatus st = GameRules::animal_status(_data, animal.is_object() ? animal : json_empty_object(), _now);
   Json sj = st.to_json();
+  Json a = rec::object_with_room((animal.is_object() ? animal.size() : 0) + sj.size() + 4);
+  if (animal.is_object())
+    for (auto it = animal.begin(); it != animal.end(); ++it) a[it.key()] = it.value();
   for (auto it = sj.begin(); it != sj.end(); ++it) a[it.key()] = it.value();
   a["happiness"] = st.sick ? cfg_int("animals.happiness_min", 30)
                            : GameRules::animal_base_happiness(_data, a, _now);
@@ -37,7 +39,7 @@ Json LocalServer::world_state(const Json& world, const std::vector<std::string>*
     return full || std::find(dirty->begin(), dirty->end(), key) != dirty->end();
   };
   const RulesContext c = ctx(world);
-  Json out = Json::object();
+  Json out = rec::object_with_room(24);
 
   auto wallet_fields = [&](Json& j) {
     int64_t level = rec::world::level(world);
@@ -53,7 +55,7 @@ Json LocalServer::world_state(const Json& world, const std::vector<std::string>*
 
   const bool world_sec = has("world");
   if (world_sec) {
-    Json w = Json::object();
+    Json w = rec::object_with_room(32);
     w["id"] = rec::world::id(world);
     w["name"] = rec::world::name(world);
     w["status"] = rec::world::status(world);
@@ -71,7 +73,7 @@ Json LocalServer::world_state(const Json& world, const std::vector<std::string>*
     w["state_version"] = rec::world::state_version(world);
     out["world"] = std::move(w);
   } else if (has("wallet")) {
-    Json w = Json::object();
+    Json w = rec::object_with_room(12);
     wallet_fields(w);
     w["state_version"] = rec::world::state_version(world);
     out["wallet"] = std::move(w);
@@ -85,7 +87,7 @@ Json LocalServer::world_state(const Json& world, const std::vector<std::string>*
       if (!m.is_object()) continue;
       std::string uid = rec::member::user_id(m);
       const Json& character = jget(jget(users_t, uid), "character");
-      Json j = Json::object();
+      Json j = rec::object_with_room(20);
       j["user_id"] = uid;
       j["role"] = rec::member::role(m);
       j["joined_at"] = opt_or_null(rec::member::joined_at(m));
@@ -114,12 +116,12 @@ Json LocalServer::world_state(const Json& world, const std::vector<std::string>*
       for (const auto& k : *dirty)
         if (k.rfind("room:", 0) == 0) picked.push_back(k.substr(5));
     if (all_rooms || !picked.empty()) {
-      Json rooms = Json::object();
       const Json& stored = rec::world::rooms(world);
+      Json rooms = rec::object_with_room(stored.size());
       for (auto it = stored.begin(); it != stored.end(); ++it) {
         if (!all_rooms && std::find(picked.begin(), picked.end(), it.key()) == picked.end()) continue;
         const Json& r = it.value();
-        Json j = Json::object();
+        Json j = rec::object_with_room(8);
         j["unlocked"] = rec::room::unlocked(r);
         j["floor"] = rec::room::floor(r);
         j["wall"] = rec::room::wall(r);
@@ -137,7 +139,7 @@ Json LocalServer::world_state(const Json& world, const std::vector<std::string>*
 
   if (has("farm")) {
     const Json& f = rec::world::farm(world);
-    Json j = Json::object();
+    Json j = rec::object_with_room(6);
     j["plot_count"] = rec::farm::plot_count(f);
     j["tilled"] = rec::farm::tilled(f);
     std::vector<std::pair<int64_t, Json>> crops;
@@ -179,7 +181,7 @@ Json LocalServer::world_state(const Json& world, const std::vector<std::string>*
     for (const auto& jb : rec::world::jobs(world)) {
       if (!jb.is_object() || rec::is_set(jb, "collected_at")) continue;
       Json j = jb;
-      if (!j.contains("left")) j["left"] = nullptr;
+      if (!j.contains("left")) j["left"] = nullptr;  // small records: growing them is cheap
       list.push_back(std::move(j));
     }
     out["cooking_jobs"] = std::move(list);
