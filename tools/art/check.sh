@@ -6,22 +6,7 @@ repo="$(cd "$(dirname "$0")/../.." && pwd)"
 tmp="$(mktemp -d)"
 trap 'rm -rf "$tmp"' EXIT
 python3 "$repo/tools/art/gen.py" "$tmp" >/dev/null
-status=0
-# hand-authored manifests the generator only reads
-keep='^assets/(furniture/furniture\.json|audio/audio\.json)$'
-while IFS= read -r f; do
-  if [ ! -f "$repo/$f" ]; then
-    echo "art check: $f is generated but not committed"; status=1
-  elif ! cmp -s "$tmp/$f" "$repo/$f"; then
-    echo "art check: $f differs from what tools/art/gen.py makes"; status=1
-  fi
-done < <(cd "$tmp" && find assets -type f | sort)
-while IFS= read -r f; do
-  if [ ! -f "$tmp/$f" ] && ! [[ "$f" =~ $keep ]]; then
-    echo "art check: $f is committed but no longer generated"; status=1
-  fi
-done < <(cd "$repo" && find assets -type f | sort)
-if [ "$status" -ne 0 ]; then
+if ! python3 "$repo/tools/art/compare.py" "$tmp" "$repo"; then
   echo "art check: run python3 tools/art/gen.py and commit assets/"
+  exit 1
 fi
-exit "$status"
