@@ -23,8 +23,10 @@ Json LocalServer::animal_eval(const Json& animal, bool scared) const {
   AnimalStatus st = GameRules::animal_status(_data, animal.is_object() ? animal : json_empty_object(), _now);
   Json sj = st.to_json();
   Json a = rec::object_with_room((animal.is_object() ? animal.size() : 0) + sj.size() + 4);
-  if (animal.is_object())
-    for (auto it = animal.begin(); it != animal.end(); ++it) a[it.key()] = it.value();
+  if (animal.is_object()) {
+    Json::object_t& out = a.get_ref<Json::object_t&>();
+    for (const auto& kv : animal.get_ref<const Json::object_t&>()) out.emplace_back(kv.first, kv.second);
+  }
   for (auto it = sj.begin(); it != sj.end(); ++it) a[it.key()] = it.value();
   a["happiness"] = st.sick ? cfg_int("animals.happiness_min", 30)
                            : GameRules::animal_base_happiness(_data, a, _now);
