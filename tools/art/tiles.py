@@ -269,9 +269,9 @@ def sheet_tiles():
         fb.set(x, y, col); fb.set(x + 1, y, col); fb.set(x, y - 1, col); fb.set(x - 1, y, col)
         fb.set(x, y, 'Y' if col != 'y' else 'o')
     t['flowerbed'] = fb
-    gh = Img(T, T, 'x')
+    gh = Img(T, T, mix('x', 'e', 0.6))
     for i in range(0, 16, 8):
-        gh.hline(0, 15, i, 's'); gh.vline(i, 0, 15, 's')
+        gh.hline(0, 15, i, mix('s', 'E', 0.5)); gh.vline(i, 0, 15, mix('s', 'E', 0.5))
     gh.set(4, 4, 'h'); gh.set(12, 11, 'h')
     t['gh_floor'] = gh
     return t

@@ -63,18 +63,7 @@ def boxes():
 
 
 def bubble():
-    img = rounded(22, 18, 'ffffff', '2b1d2e', 6)
-    tail = grid("""
-#WW#
-.#W#
-..##
-""".replace('W', 'W'))
-    out = Img(22, 21)
-    out.blit(img, 0, 0)
-    for x in range(8, 12):
-        out.put(x, 17, 'W')
-    out.blit(tail, 8, 17)
-    return out
+    return grid(ICONS['ui_bubble'])
 
 
 def joystick():
@@ -141,6 +130,8 @@ def logo():
 def icons(data):
     out = {}
     for name, g in ICONS.items():
+        if name.startswith('ui_'):  # interface pieces kept with the icons, not icons themselves
+            continue
         out[name] = grid(g).outline('#')
     out['hoe'] = grid(ITEM_GRIDS['hoe']).outline('#')
     out['arrow_right'] = out['arrow_left'].flipped()
