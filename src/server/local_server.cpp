@@ -84,8 +84,12 @@ void LocalServer::init_tables() {
     if (it == db.end()) {
       db[t] = Json::object();
     } else if (!it->is_object()) {
-      log::error(std::string("Sandbox table is not a dictionary, replaced: ") + t);
+      // Kept aside rather than dropped, since the host writes the database back.
+      std::string aside = std::string("corrupt_") + t;
+      log::error(std::string("Sandbox table is not a dictionary, set aside as ") + aside);
+      Json old = std::move(*it);
       *it = Json::object();
+      db[aside] = std::move(old);
     }
   }
 }

@@ -258,6 +258,7 @@ TEST_F(Pipeline, DatabaseIsUsedInPlaceAndRepaired) {
   db["users"] = {{"keep", {{"character", {{"name", "Kept"}}}}}};
   LocalServer s(h.data, db);
   EXPECT_TRUE(db["worlds"].is_object());
+  EXPECT_EQ(db["corrupt_worlds"], Json::array());  // set aside, not lost
   EXPECT_EQ(db["users"]["keep"]["character"]["name"], "Kept");
   for (const char* t : {"users", "worlds", "invites", "action_log", "attempts", "memberships"})
     EXPECT_TRUE(db[t].is_object()) << t;
