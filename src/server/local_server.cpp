@@ -388,8 +388,7 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
 
   // 7: the copy that is committed only on success. The two long append-only lists stay out
   // of the copy (a marker stands in); they are moved over at the commit.
-  Json& stored = worlds()[key];
-  Json copy = copy_detached(stored);
+  Json copy = copy_detached(worlds()[key]);
   _fail_code.clear();
   _fail_detail.clear();
   _dirty.clear();
@@ -438,6 +437,7 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
   kept.push_back(std::move(ra));
   recent_list = std::move(kept);
 
+  Json& stored = worlds()[key];  // looked up again: a handler may have grown the database
   attach_detached(copy, stored);
   int64_t coins1 = rec::world::coins(copy), stars1 = rec::world::cozy_stars(copy);
   if (coins1 != coins0 || stars1 != stars0 || !_item_delta.empty()) {
