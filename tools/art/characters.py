@@ -187,12 +187,12 @@ def draw_eyes(img, f, style):
     y = f.head_y + 5
     xs = [5, 9] if not f.side else [5]
     for x in xs:
-        if f.p['closed'] or kind == 'happy':
-            if f.p['closed']:
-                img.hline(x, x + 1, y + 1, 'k')
-            else:
-                img.set(x, y + 1, col); img.set(x + 1, y, col); img.set(x + 2 if x == 9 or f.side else x + 2, y + 1, None)
-                img.set(x + 1, y, col); img.set(x, y + 1, col)
+        if f.p['closed']:
+            img.hline(x, x + 1, y + 1, 'k')
+            continue
+        if kind == 'happy':
+            cx = 10 if x == 9 else 5  # arcs mirror each other about the face's middle
+            img.set(cx - 1, y + 1, col); img.set(cx, y, col); img.set(cx + 1, y + 1, col)
             continue
         if kind == 'dot':
             img.rect(x, y, 1 + (0 if f.side else 1) - (0 if f.side else 1), 2, col)
