@@ -20,6 +20,9 @@ int64_t sat_add(int64_t a, int64_t b) {
 // Halves away from zero; huge products saturate instead of overflowing.
 int64_t round_amount(double x) {
   if (!std::isfinite(x)) return x > 0 ? INT64_MAX : 0;
+  // A product such as 725 * 0.58 lands a hair below its decimal half in binary; snapping to
+  // a millionth first gives the decimal answer (421, not 420).
+  if (std::fabs(x) < 1e9) x = std::round(x * 1e6) / 1e6;
   double r = std::round(x);
   if (r >= 9.2e18) return INT64_MAX;
   if (r <= -9.2e18) return INT64_MIN;
