@@ -200,6 +200,59 @@ TEST_F(UiTest, FocusGoesToTappedFieldsAndLeavesOnATapElsewhere) {
   EXPECT_FALSE(edit->has_focus());
 }
 
+TEST_F(UiTest, ScrollerFollowingTheFocusBringsTheFieldIntoView) {
+  auto col = UIKit::vbox(6);
+  for (int i = 0; i < 8; ++i) col->add(UIKit::label("Line " + std::to_string(i)))->set_custom_minimum_size({0, 40});
+  auto* field = col->add(std::make_unique<LineEdit>());
+  field->set_custom_minimum_size({200, 44});
+  auto* sc = add(UIKit::scroll(std::move(col)));
+  sc->set_follow_focus(true);
+  sc->set_size({300, 150});
+  h.step();
+  ASSERT_GT(field->global_rect().pos.y, 150.0f);
+  field->grab_focus();
+  h.step();
+  Rect2 r = field->global_rect();
+  EXPECT_GT(sc->scroll(), 0.0f);
+  EXPECT_GE(r.pos.y, 0.0f);
+  EXPECT_LE(r.end().y, 150.0f + 0.5f);
+}
+
+TEST_F(UiTest, SidewaysDragOnASliderInAScrollerStaysWithTheSlider) {
+  auto col = UIKit::vbox(6);
+  auto* slider = col->add(std::make_unique<Slider>());
+  slider->set_custom_minimum_size({200, 44});
+  for (int i = 0; i < 8; ++i) col->add(UIKit::label("Line"))->set_custom_minimum_size({0, 40});
+  auto* sc = add(UIKit::scroll(std::move(col)));
+  sc->set_size({300, 150});
+  h.step();
+  Rect2 r = slider->global_rect();
+  h.touch_down({r.pos.x + 10, r.center().y});
+  h.step();
+  h.touch_move({r.end().x - 5, r.center().y + 12});
+  h.touch_up({r.end().x - 5, r.center().y + 12});
+  h.step();
+  EXPECT_FLOAT_EQ(sc->scroll(), 0);
+  EXPECT_DOUBLE_EQ(slider->value(), 1.0);
+}
+
+TEST_F(UiTest, ControlsAnimateThroughTheirOwnTweenAccessors) {
+  auto* card = add(UIKit::panel());
+  card->set_custom_minimum_size({100, 60});
+  card->set_pivot_offset({50, 30});
+  card->set_scale({0.96f, 0.96f});
+  card->set_modulate(with_alpha(Color::white(), 0.0f));
+  auto tw = card->create_tween();
+  tw->tween_property(card, control_props::scale(), Vec2{1, 1}, 0.12);
+  tw->parallel().tween_property(card, props::modulate_a(), 1.0f, 0.12);
+  h.advance(0.2);
+  EXPECT_EQ(card->scale(), Vec2(1, 1));
+  EXPECT_FLOAT_EQ(card->modulate().a, 1.0f);
+  // Scaled around its pivot: the centre stays put.
+  card->set_scale({0.5f, 0.5f});
+  EXPECT_EQ(card->global_rect().center(), Vec2(50, 30));
+}
+
 TEST_F(UiTest, TooltipShowsAfterHoveringAndHidesOnLeaving) {
   auto* b = add(UIKit::icon_button("close", [] {}, "Close", 40));
   b->set_position({100, 100});

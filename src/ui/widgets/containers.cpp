@@ -422,7 +422,9 @@ void ScrollContainer::note_press(const InputEvent& ev) {
 bool ScrollContainer::claims_drag(const InputEvent& ev) {
   if (!_tracking || ev.finger != _finger || max_scroll() <= 0) return false;
   Vec2 local = screen_to_local(ev.pos);
-  if (std::fabs(local.y - _press_local.y) < kDragThreshold) return false;
+  Vec2 d = local - _press_local;
+  // Mostly sideways moves stay with the captor (a slider being dragged).
+  if (std::fabs(d.y) < kDragThreshold || std::fabs(d.y) < std::fabs(d.x)) return false;
   _dragging = true;
   return true;
 }

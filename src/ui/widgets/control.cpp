@@ -702,6 +702,10 @@ void GuiContext::set_focus(Control* c) {
   if (c) {
     c->on_focus_changed(true);
     c->focus_entered.emit();
+    // Scrollers that follow the focus bring the field into view.
+    for (Control* p = c->parent_control(); p; p = p->parent_control())
+      if (auto* sc = dynamic_cast<ScrollContainer*>(p))
+        if (sc->follow_focus()) sc->ensure_control_visible(c);
   }
 }
 
@@ -826,5 +830,22 @@ void GuiContext::hide_tooltip() {
   _tip_text.clear();
   _hover_since = now();
 }
+
+// --- tween accessors ---
+
+namespace control_props {
+Prop<Vec2> position() {
+  return {[](Node* n) { auto* c = dynamic_cast<Control*>(n); return c ? c->position() : Vec2{}; },
+          [](Node* n, const Vec2& v) { if (auto* c = dynamic_cast<Control*>(n)) c->set_position(v); }};
+}
+Prop<Vec2> scale() {
+  return {[](Node* n) { auto* c = dynamic_cast<Control*>(n); return c ? c->scale() : Vec2{1, 1}; },
+          [](Node* n, const Vec2& v) { if (auto* c = dynamic_cast<Control*>(n)) c->set_scale(v); }};
+}
+Prop<Vec2> size() {
+  return {[](Node* n) { auto* c = dynamic_cast<Control*>(n); return c ? c->size() : Vec2{}; },
+          [](Node* n, const Vec2& v) { if (auto* c = dynamic_cast<Control*>(n)) c->set_size(v); }};
+}
+}  // namespace control_props
 
 }  // namespace tw::ui

@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/signal.hpp"
+#include "engine/anim/tween.hpp"
 #include "engine/scene/node2d.hpp"
 #include "ui/widgets/theme.hpp"
 
@@ -318,10 +319,14 @@ class GuiContext {
   Ref<Control> _tip_panel;
   std::string _tip_text;
   bool _tip_shown = false;
-  Ref<Control> _tip_for;
   double _hover_since = 0.0;
-  Vec2 _last_pointer;
-  bool _pointer_is_mouse = false;
 };
+
+// Tween accessors for controls (the engine's own ones speak to Node2D).
+namespace control_props {
+Prop<Vec2> position();
+Prop<Vec2> scale();
+Prop<Vec2> size();
+}  // namespace control_props
 
 }  // namespace tw::ui
