@@ -1,0 +1,715 @@
+#include "service/sqlite_store.hpp"
+
+#include <sqlite3.h>
+
+#include <cstdio>
+
+#include "core/log.hpp"
+
+namespace tw::service {
+
+namespace {
+
+const char* const kTables[] = {"users", "worlds", "invites", "action_log", "attempts", "memberships"};
+
+// Stored text must always be writable: bad UTF-8 in a client text is replaced, never thrown.
+std::string dump(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
+
+const char* const kSchema = R"SQL(
+CREATE TABLE accounts (id TEXT PRIMARY KEY, email TEXT UNIQUE, password_hash TEXT NOT NULL DEFAULT '',
+  provider TEXT NOT NULL DEFAULT '', tester INTEGER NOT NULL DEFAULT 0, created_at REAL NOT NULL);
+CREATE TABLE identities (provider TEXT NOT NULL, subject TEXT NOT NULL, user_id TEXT NOT NULL,
+  PRIMARY KEY (provider, subject));
+CREATE INDEX identities_user ON identities(user_id);
+CREATE TABLE sessions (id TEXT PRIMARY KEY, user_id TEXT NOT NULL, revoked INTEGER NOT NULL DEFAULT 0,
+  created_at REAL NOT NULL);
+CREATE INDEX sessions_user ON sessions(user_id);
+CREATE TABLE refresh_tokens (hash TEXT PRIMARY KEY, session_id TEXT NOT NULL, issued_at REAL NOT NULL,
+  replaced_at REAL NOT NULL DEFAULT 0, child_hash TEXT NOT NULL DEFAULT '');
+CREATE INDEX refresh_session ON refresh_tokens(session_id);
+CREATE TABLE users (id TEXT PRIMARY KEY, data TEXT NOT NULL);
+CREATE TABLE worlds (id TEXT PRIMARY KEY, name TEXT NOT NULL DEFAULT '', state_version INTEGER NOT NULL DEFAULT 0,
+  rev INTEGER NOT NULL DEFAULT 0, data TEXT NOT NULL);
+CREATE TABLE memberships (user_id TEXT PRIMARY KEY, world_id TEXT NOT NULL);
+CREATE INDEX memberships_world ON memberships(world_id);
+CREATE TABLE invites (code TEXT PRIMARY KEY, world_id TEXT NOT NULL, data TEXT NOT NULL);
+CREATE INDEX invites_world ON invites(world_id);
+CREATE TABLE action_log (request_id TEXT PRIMARY KEY, user_id TEXT NOT NULL, t REAL NOT NULL, data TEXT NOT NULL);
+CREATE INDEX action_log_user ON action_log(user_id, t);
+CREATE INDEX action_log_t ON action_log(t);
+CREATE TABLE attempts (user_id TEXT PRIMARY KEY, data TEXT NOT NULL);
+CREATE TABLE rate_hits (key TEXT NOT NULL, t REAL NOT NULL);
+CREATE INDEX rate_hits_key ON rate_hits(key, t);
+CREATE TABLE signin_codes (hash TEXT PRIMARY KEY, data TEXT NOT NULL, expires_at REAL NOT NULL);
+)SQL";
+
+}  // namespace
+
+// A prepared statement that resets itself when it goes out of scope.
+class SqliteStore::Stmt {
+ public:
+  Stmt(SqliteStore& s, const char* sql) : _s(s), _st(s.prepare(sql)) {}
+  ~Stmt() {
+    if (_st) {
+      sqlite3_reset(_st);
+      sqlite3_clear_bindings(_st);
+    }
+  }
+  explicit operator bool() const { return _st != nullptr; }
+  Stmt& bind(int i, const std::string& v) {
+    if (_st) sqlite3_bind_text(_st, i, v.data(), static_cast<int>(v.size()), SQLITE_TRANSIENT);
+    return *this;
+  }
+  Stmt& bind(int i, double v) {
+    if (_st) sqlite3_bind_double(_st, i, v);
+    return *this;
+  }
+  Stmt& bind_null(int i) {
+    if (_st) sqlite3_bind_null(_st, i);
+    return *this;
+  }
+  Stmt& bind_int(int i, int64_t v) {
+    if (_st) sqlite3_bind_int64(_st, i, v);
+    return *this;
+  }
+  // SQLITE_ROW, SQLITE_DONE or an error code.
+  int step() { return _st ? sqlite3_step(_st) : SQLITE_ERROR; }
+  bool run() {
+    int rc = step();
+    if (rc != SQLITE_DONE && rc != SQLITE_ROW) {
+      _s.fail_sql("statement");
+      return false;
+    }
+    return true;
+  }
+  std::string text(int col) const {
+    const unsigned char* p = sqlite3_column_text(_st, col);
+    return p ? std::string(reinterpret_cast<const char*>(p), sqlite3_column_bytes(_st, col)) : std::string();
+  }
+  double real(int col) const { return sqlite3_column_double(_st, col); }
+  int64_t integer(int col) const { return sqlite3_column_int64(_st, col); }
+
+ private:
+  SqliteStore& _s;
+  sqlite3_stmt* _st;
+};
+
+SqliteStore::SqliteStore(const std::string& path) : _path(path) {
+  int rc = sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
+  if (rc != SQLITE_OK) {
+    _error = "Cannot open the store " + path + ": " + (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc));
+    return;
+  }
+  sqlite3_busy_timeout(_db, 5000);
+  // The first read tells a damaged or foreign file apart before anything is written.
+  {
+    Stmt st(*this, "PRAGMA user_version");
+    int step = st.step();
+    if (step != SQLITE_ROW) {
+      _error = "The store " + path + " is not readable (" + sqlite3_errmsg(_db) +
+               "); it was left as it is.";
+      return;
+    }
+    _version = static_cast<int>(st.integer(0));
+  }
+  if (_version > kSchemaVersion) {
+    _error = "The store " + path + " has schema version " + std::to_string(_version) +
+             ", newer than this service (" + std::to_string(kSchemaVersion) + "); it was left as it is.";
+    return;
+  }
+  {
+    Stmt st(*this, "PRAGMA quick_check");
+    if (st.step() != SQLITE_ROW || st.text(0) != "ok") {
+      _error = "The store " + path + " is damaged; it was left as it is.";
+      return;
+    }
+  }
+  exec("PRAGMA journal_mode=WAL");
+  exec("PRAGMA synchronous=NORMAL");
+  exec("PRAGMA foreign_keys=OFF");
+  if (!migrate() && _error.empty()) _error = "The store " + path + " could not be prepared.";
+}
+
+SqliteStore::~SqliteStore() {
+  for (auto& [sql, st] : _stmts) sqlite3_finalize(st);
+  if (_db) sqlite3_close(_db);
+}
+
+void SqliteStore::fail_sql(const char* what) {
+  log::error(std::string("Store ") + what + " failed: " + (_db ? sqlite3_errmsg(_db) : "no database"));
+}
+
+bool SqliteStore::exec(const char* sql) {
+  char* msg = nullptr;
+  int rc = sqlite3_exec(_db, sql, nullptr, nullptr, &msg);
+  if (rc != SQLITE_OK) {
+    log::error(std::string("Store statement failed: ") + (msg ? msg : sqlite3_errstr(rc)));
+    sqlite3_free(msg);
+    return false;
+  }
+  return true;
+}
+
+bool SqliteStore::migrate() {
+  if (_version == kSchemaVersion) return true;
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  bool ok = true;
+  if (_version < 1) ok = exec(kSchema);
+  // Later versions add their steps here, each from the one before.
+  if (ok) {
+    std::string set = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
+    ok = exec(set.c_str());
+  }
+  if (!ok || !exec("COMMIT")) {
+    exec("ROLLBACK");
+    return false;
+  }
+  _version = kSchemaVersion;
+  return true;
+}
+
+sqlite3_stmt* SqliteStore::prepare(const char* sql) {
+  auto it = _stmts.find(sql);
+  if (it != _stmts.end()) return it->second;
+  sqlite3_stmt* st = nullptr;
+  if (sqlite3_prepare_v3(_db, sql, -1, SQLITE_PREPARE_PERSISTENT, &st, nullptr) != SQLITE_OK) {
+    fail_sql("prepare");
+    return nullptr;
+  }
+  _stmts[sql] = st;
+  return st;
+}
+
+// ---- transactions ----
+
+bool SqliteStore::begin() {
+  if (_in_tx) return true;
+  _loaded_revs.clear();
+  _pending.clear();
+  _pending_drop.clear();
+  if (!exec("BEGIN IMMEDIATE")) return false;
+  _in_tx = true;
+  return true;
+}
+
+bool SqliteStore::commit() {
+  if (!_in_tx) return true;
+  if (!exec("COMMIT")) {
+    rollback();
+    return false;
+  }
+  _in_tx = false;
+  for (auto& id : _pending_drop) _cache.erase(id);
+  for (auto& [id, cw] : _pending) _cache[id] = std::move(cw);
+  _pending.clear();
+  _pending_drop.clear();
+  return true;
+}
+
+void SqliteStore::rollback() {
+  if (!_in_tx) return;
+  exec("ROLLBACK");
+  _in_tx = false;
+  // Whatever was moved out of the cache for this transaction is gone with it.
+  for (auto& [id, rev] : _loaded_revs) _cache.erase(id);
+  _pending.clear();
+  _pending_drop.clear();
+}
+
+// ---- game tables ----
+
+bool SqliteStore::load_user(const std::string& id, Json& users) {
+  if (id.empty() || users.contains(id)) return true;
+  Stmt st(*this, "SELECT data FROM users WHERE id=?");
+  st.bind(1, id);
+  int rc = st.step();
+  if (rc == SQLITE_ROW) {
+    Json v;
+    if (parse_json(st.text(0), v)) users[id] = std::move(v);
+    else log::warn("Store: unreadable user record " + id + " skipped");
+  } else if (rc != SQLITE_DONE) {
+    fail_sql("read");
+    return false;
+  }
+  return true;
+}
+
+bool SqliteStore::load_membership(const std::string& id, Json& memberships) {
+  if (id.empty() || memberships.contains(id)) return true;
+  Stmt st(*this, "SELECT world_id FROM memberships WHERE user_id=?");
+  st.bind(1, id);
+  int rc = st.step();
+  if (rc == SQLITE_ROW) memberships[id] = st.text(0);
+  else if (rc != SQLITE_DONE) {
+    fail_sql("read");
+    return false;
+  }
+  return true;
+}
+
+bool SqliteStore::load_world(const std::string& id, Json& worlds) {
+  if (id.empty() || worlds.contains(id)) return true;
+  int64_t rev = 0;
+  {
+    Stmt st(*this, "SELECT rev FROM worlds WHERE id=?");
+    st.bind(1, id);
+    int rc = st.step();
+    if (rc == SQLITE_DONE) return true;
+    if (rc != SQLITE_ROW) {
+      fail_sql("read");
+      return false;
+    }
+    rev = st.integer(0);
+  }
+  auto it = _cache.find(id);
+  if (it != _cache.end() && it->second.rev == rev) {
+    ++_cache_hits;
+    worlds[id] = it->second.world;
+  } else {
+    ++_cache_misses;
+    Stmt st(*this, "SELECT data FROM worlds WHERE id=?");
+    st.bind(1, id);
+    if (st.step() != SQLITE_ROW) {
+      fail_sql("read");
+      return false;
+    }
+    Json v;
+    if (!parse_json(st.text(0), v) || !v.is_object()) {
+      log::warn("Store: unreadable world record " + id + " skipped");
+      return true;
+    }
+    worlds[id] = v;
+    _cache[id] = CachedWorld{rev, std::move(v)};
+  }
+  _loaded_revs[id] = rev;
+  return true;
+}
+
+bool SqliteStore::load_invites_of(const std::string& world_id, Json& invites) {
+  Stmt st(*this, "SELECT code, data FROM invites WHERE world_id=?");
+  st.bind(1, world_id);
+  int rc;
+  while ((rc = st.step()) == SQLITE_ROW) {
+    Json v;
+    if (parse_json(st.text(1), v)) invites[st.text(0)] = std::move(v);
+  }
+  if (rc != SQLITE_DONE) {
+    fail_sql("read");
+    return false;
+  }
+  return true;
+}
+
+bool SqliteStore::load_world_with_members(const std::string& world_id, Json& db) {
+  if (!load_world(world_id, db["worlds"])) return false;
+  if (!load_invites_of(world_id, db["invites"])) return false;
+  const Json& world = jget(db["worlds"], world_id);
+  for (const Json& m : jarr(world, "members")) {
+    std::string uid = jstr(m, "user_id");
+    if (!load_user(uid, db["users"]) || !load_membership(uid, db["memberships"])) return false;
+  }
+  // Memberships naming this world whose member entry is missing still belong to it.
+  Stmt st(*this, "SELECT user_id FROM memberships WHERE world_id=?");
+  st.bind(1, world_id);
+  std::vector<std::string> more;
+  int rc;
+  while ((rc = st.step()) == SQLITE_ROW) more.push_back(st.text(0));
+  if (rc != SQLITE_DONE) {
+    fail_sql("read");
+    return false;
+  }
+  for (auto& uid : more)
+    if (!load_user(uid, db["users"]) || !load_membership(uid, db["memberships"])) return false;
+  return true;
+}
+
+bool SqliteStore::load_working_set(const WorkingSetQuery& q, Json& db) {
+  db = Json::object();
+  for (const char* t : kTables) db[t] = Json::object();
+  if (!load_user(q.user, db["users"]) || !load_membership(q.user, db["memberships"])) return false;
+  std::string wid = to_str(jget(db["memberships"], q.user));
+  if (!wid.empty() && !load_world_with_members(wid, db)) return false;
+  {
+    Stmt st(*this, "SELECT data FROM attempts WHERE user_id=?");
+    st.bind(1, q.user);
+    int rc = st.step();
+    if (rc == SQLITE_ROW) {
+      Json v;
+      if (parse_json(st.text(0), v)) db["attempts"][q.user] = std::move(v);
+    } else if (rc != SQLITE_DONE) {
+      fail_sql("read");
+      return false;
+    }
+  }
+  Json& log_table = db["action_log"];
+  if (!q.request_id.empty()) {
+    Stmt st(*this, "SELECT data FROM action_log WHERE request_id=?");
+    st.bind(1, q.request_id);
+    int rc = st.step();
+    if (rc == SQLITE_ROW) {
+      Json v;
+      if (parse_json(st.text(0), v)) log_table[q.request_id] = std::move(v);
+    } else if (rc != SQLITE_DONE) {
+      fail_sql("read");
+      return false;
+    }
+    Stmt recent(*this, "SELECT request_id, data FROM action_log WHERE user_id=? AND t>=?");
+    recent.bind(1, q.user).bind(2, q.log_since);
+    while ((rc = recent.step()) == SQLITE_ROW) {
+      Json v;
+      if (parse_json(recent.text(1), v)) log_table[recent.text(0)] = std::move(v);
+    }
+    if (rc != SQLITE_DONE) {
+      fail_sql("read");
+      return false;
+    }
+  }
+  if (!q.invite_code.empty()) {
+    Stmt st(*this, "SELECT world_id, data FROM invites WHERE code=?");
+    st.bind(1, q.invite_code);
+    int rc = st.step();
+    std::string invite_world;
+    if (rc == SQLITE_ROW) {
+      invite_world = st.text(0);
+      Json v;
+      if (parse_json(st.text(1), v)) db["invites"][q.invite_code] = std::move(v);
+    } else if (rc != SQLITE_DONE) {
+      fail_sql("read");
+      return false;
+    }
+    if (!invite_world.empty() && !load_world_with_members(invite_world, db)) return false;
+  }
+  return true;
+}
+
+bool SqliteStore::write_changes(const Json& before, const Json& after, bool& conflict) {
+  conflict = false;
+  for (const char* table : kTables) {
+    const Json& b = jobj(before, table);
+    const Json& a = jobj(after, table);
+    std::string t = table;
+    // Removed rows.
+    for (auto it = b.begin(); it != b.end(); ++it) {
+      if (a.contains(it.key())) continue;
+      const char* sql = t == "users" ? "DELETE FROM users WHERE id=?"
+                        : t == "worlds" ? "DELETE FROM worlds WHERE id=?"
+                        : t == "invites" ? "DELETE FROM invites WHERE code=?"
+                        : t == "action_log" ? "DELETE FROM action_log WHERE request_id=?"
+                        : t == "attempts" ? "DELETE FROM attempts WHERE user_id=?"
+                                          : "DELETE FROM memberships WHERE user_id=?";
+      Stmt st(*this, sql);
+      st.bind(1, it.key());
+      if (!st.run()) return false;
+      if (t == "worlds") _pending_drop.push_back(it.key());
+    }
+    // Added and changed rows. A new row goes in with a plain INSERT, so a key drawn twice
+    // (invite code, request id) is caught as a conflict instead of overwriting.
+    for (auto it = a.begin(); it != a.end(); ++it) {
+      const std::string& key = it.key();
+      const Json& v = it.value();
+      bool existed = b.contains(key);
+      if (existed && b.at(key) == v) continue;
+      int rc = SQLITE_DONE;
+      if (t == "worlds") {
+        if (existed) {
+          Stmt st(*this, "UPDATE worlds SET data=?, name=?, state_version=?, rev=rev+1 WHERE id=?");
+          st.bind(1, dump(v)).bind(2, jstr(v, "name")).bind_int(3, jint(v, "state_version")).bind(4, key);
+          rc = st.step();
+        } else {
+          Stmt st(*this, "INSERT INTO worlds (id, name, state_version, rev, data) VALUES (?,?,?,0,?)");
+          st.bind(1, key).bind(2, jstr(v, "name")).bind_int(3, jint(v, "state_version")).bind(4, dump(v));
+          rc = st.step();
+        }
+        if (rc == SQLITE_DONE) {
+          auto lr = _loaded_revs.find(key);
+          int64_t rev = existed && lr != _loaded_revs.end() ? lr->second + 1 : 0;
+          if (existed && lr == _loaded_revs.end()) _pending_drop.push_back(key);
+          else _pending[key] = CachedWorld{rev, v};
+        }
+      } else if (t == "users") {
+        Stmt st(*this, existed ? "UPDATE users SET data=?2 WHERE id=?1" : "INSERT INTO users (id, data) VALUES (?1, ?2)");
+        st.bind(1, key).bind(2, dump(v));
+        rc = st.step();
+      } else if (t == "memberships") {
+        Stmt st(*this, existed ? "UPDATE memberships SET world_id=?2 WHERE user_id=?1"
+                               : "INSERT INTO memberships (user_id, world_id) VALUES (?1, ?2)");
+        st.bind(1, key).bind(2, to_str(v));
+        rc = st.step();
+      } else if (t == "invites") {
+        Stmt st(*this, existed ? "UPDATE invites SET world_id=?2, data=?3 WHERE code=?1"
+                               : "INSERT INTO invites (code, world_id, data) VALUES (?1, ?2, ?3)");
+        st.bind(1, key).bind(2, jstr(v, "world_id")).bind(3, dump(v));
+        rc = st.step();
+      } else if (t == "action_log") {
+        Stmt st(*this, existed ? "UPDATE action_log SET user_id=?2, t=?3, data=?4 WHERE request_id=?1"
+                               : "INSERT INTO action_log (request_id, user_id, t, data) VALUES (?1, ?2, ?3, ?4)");
+        st.bind(1, key).bind(2, jstr(v, "user")).bind(3, jnum(v, "t")).bind(4, dump(v));
+        rc = st.step();
+      } else {
+        Stmt st(*this, existed ? "UPDATE attempts SET data=?2 WHERE user_id=?1"
+                               : "INSERT INTO attempts (user_id, data) VALUES (?1, ?2)");
+        st.bind(1, key).bind(2, dump(v));
+        rc = st.step();
+      }
+      if (rc == SQLITE_CONSTRAINT || (rc & 0xff) == SQLITE_CONSTRAINT) {
+        conflict = true;
+        return false;
+      }
+      if (rc != SQLITE_DONE) {
+        fail_sql("write");
+        return false;
+      }
+    }
+  }
+  return true;
+}
+
+std::optional<std::string> SqliteStore::world_of(const std::string& user) {
+  Stmt st(*this, "SELECT world_id FROM memberships WHERE user_id=?");
+  st.bind(1, user);
+  if (st.step() == SQLITE_ROW) return st.text(0);
+  return std::nullopt;
+}
+
+bool SqliteStore::is_member(const std::string& user, const std::string& world_id) {
+  auto w = world_of(user);
+  return w && *w == world_id;
+}
+
+bool SqliteStore::sweep(double now, double log_keep_seconds) {
+  bool own_tx = !_in_tx;
+  if (own_tx && !begin()) return false;
+  bool ok = true;
+  {
+    // The same rule the server applies when it issues a code: an invite that can never be
+    // used again goes.
+    Stmt st(*this, "SELECT code, data FROM invites");
+    std::vector<std::string> gone;
+    int rc;
+    std::vector<std::pair<std::string, std::string>> rows;
+    while ((rc = st.step()) == SQLITE_ROW) rows.emplace_back(st.text(0), st.text(1));
+    if (rc != SQLITE_DONE) ok = false;
+    for (auto& [code, text] : rows) {
+      Json inv;
+      bool open = parse_json(text, inv) && inv.is_object() && !jhas(inv, "used_at") &&
+                  !jhas(inv, "revoked_at") && jnum(inv, "expires_at") > now;
+      if (open) {
+        Stmt w(*this, "SELECT 1 FROM worlds WHERE id=?");
+        w.bind(1, jstr(inv, "world_id"));
+        open = w.step() == SQLITE_ROW;
+      }
+      if (!open) gone.push_back(code);
+    }
+    for (auto& code : gone) {
+      Stmt del(*this, "DELETE FROM invites WHERE code=?");
+      del.bind(1, code);
+      ok = del.run() && ok;
+    }
+  }
+  {
+    Stmt st(*this, "DELETE FROM action_log WHERE t<?");
+    st.bind(1, now - log_keep_seconds);
+    ok = st.run() && ok;
+  }
+  {
+    Stmt st(*this, "DELETE FROM rate_hits WHERE t<?");
+    st.bind(1, now - 86400.0);
+    ok = st.run() && ok;
+  }
+  {
+    Stmt st(*this, "DELETE FROM signin_codes WHERE expires_at<?");
+    st.bind(1, now);
+    ok = st.run() && ok;
+  }
+  {
+    Stmt st(*this, "DELETE FROM refresh_tokens WHERE session_id IN (SELECT id FROM sessions WHERE revoked=1)");
+    ok = st.run() && ok;
+  }
+  if (own_tx) {
+    if (ok) ok = commit();
+    else rollback();
+  }
+  return ok;
+}
+
+// ---- accounts ----
+
+namespace {
+Account read_account(const std::string& id, const std::string& email, const std::string& hash,
+                     const std::string& provider, int64_t tester) {
+  Account a;
+  a.id = id;
+  a.email = email;
+  a.password_hash = hash;
+  a.provider = provider;
+  a.tester = tester != 0;
+  return a;
+}
+}  // namespace
+
+std::optional<Account> SqliteStore::account_by_email(const std::string& email) {
+  Stmt st(*this, "SELECT id, email, password_hash, provider, tester FROM accounts WHERE email=?");
+  st.bind(1, email);
+  if (st.step() != SQLITE_ROW) return std::nullopt;
+  return read_account(st.text(0), st.text(1), st.text(2), st.text(3), st.integer(4));
+}
+
+std::optional<Account> SqliteStore::account_by_id(const std::string& id) {
+  Stmt st(*this, "SELECT id, COALESCE(email, ''), password_hash, provider, tester FROM accounts WHERE id=?");
+  st.bind(1, id);
+  if (st.step() != SQLITE_ROW) return std::nullopt;
+  return read_account(st.text(0), st.text(1), st.text(2), st.text(3), st.integer(4));
+}
+
+std::optional<std::string> SqliteStore::identity(const std::string& provider, const std::string& subject) {
+  Stmt st(*this, "SELECT user_id FROM identities WHERE provider=? AND subject=?");
+  st.bind(1, provider).bind(2, subject);
+  if (st.step() != SQLITE_ROW) return std::nullopt;
+  return st.text(0);
+}
+
+bool SqliteStore::add_account(const Account& a, double now) {
+  Stmt st(*this, "INSERT INTO accounts (id, email, password_hash, provider, tester, created_at) VALUES (?,?,?,?,?,?)");
+  st.bind(1, a.id);
+  if (a.email.empty()) st.bind_null(2);
+  else st.bind(2, a.email);
+  st.bind(3, a.password_hash).bind(4, a.provider).bind_int(5, a.tester ? 1 : 0).bind(6, now);
+  return st.step() == SQLITE_DONE;
+}
+
+bool SqliteStore::add_identity(const std::string& provider, const std::string& subject,
+                               const std::string& user_id) {
+  Stmt st(*this, "INSERT INTO identities (provider, subject, user_id) VALUES (?,?,?)");
+  st.bind(1, provider).bind(2, subject).bind(3, user_id);
+  return st.step() == SQLITE_DONE;
+}
+
+bool SqliteStore::set_password_hash(const std::string& user_id, const std::string& hash) {
+  Stmt st(*this, "UPDATE accounts SET password_hash=? WHERE id=?");
+  st.bind(1, hash).bind(2, user_id);
+  return st.run() && sqlite3_changes(_db) == 1;
+}
+
+bool SqliteStore::set_tester(const std::string& user_id, bool on) {
+  Stmt st(*this, "UPDATE accounts SET tester=? WHERE id=?");
+  st.bind_int(1, on ? 1 : 0).bind(2, user_id);
+  return st.run() && sqlite3_changes(_db) == 1;
+}
+
+bool SqliteStore::delete_account(const std::string& user_id) {
+  bool ok = true;
+  {
+    Stmt st(*this, "DELETE FROM refresh_tokens WHERE session_id IN (SELECT id FROM sessions WHERE user_id=?)");
+    st.bind(1, user_id);
+    ok = st.run() && ok;
+  }
+  const char* const sqls[] = {"DELETE FROM sessions WHERE user_id=?", "DELETE FROM identities WHERE user_id=?",
+                              "DELETE FROM accounts WHERE id=?", "DELETE FROM users WHERE id=?",
+                              "DELETE FROM memberships WHERE user_id=?", "DELETE FROM attempts WHERE user_id=?"};
+  for (const char* sql : sqls) {
+    Stmt st(*this, sql);
+    st.bind(1, user_id);
+    ok = st.run() && ok;
+  }
+  return ok;
+}
+
+// ---- sessions ----
+
+bool SqliteStore::add_session(const std::string& id, const std::string& user_id, double now) {
+  Stmt st(*this, "INSERT INTO sessions (id, user_id, revoked, created_at) VALUES (?,?,0,?)");
+  st.bind(1, id).bind(2, user_id).bind(3, now);
+  return st.step() == SQLITE_DONE;
+}
+
+std::optional<SessionRow> SqliteStore::session(const std::string& id) {
+  Stmt st(*this, "SELECT id, user_id, revoked FROM sessions WHERE id=?");
+  st.bind(1, id);
+  if (st.step() != SQLITE_ROW) return std::nullopt;
+  SessionRow r;
+  r.id = st.text(0);
+  r.user_id = st.text(1);
+  r.revoked = st.integer(2) != 0;
+  return r;
+}
+
+bool SqliteStore::revoke_session(const std::string& id) {
+  Stmt st(*this, "UPDATE sessions SET revoked=1 WHERE id=?");
+  st.bind(1, id);
+  return st.run();
+}
+
+bool SqliteStore::revoke_sessions_of(const std::string& user_id) {
+  Stmt st(*this, "UPDATE sessions SET revoked=1 WHERE user_id=?");
+  st.bind(1, user_id);
+  return st.run();
+}
+
+bool SqliteStore::add_refresh(const std::string& hash, const std::string& session_id, double now) {
+  Stmt st(*this, "INSERT INTO refresh_tokens (hash, session_id, issued_at) VALUES (?,?,?)");
+  st.bind(1, hash).bind(2, session_id).bind(3, now);
+  return st.step() == SQLITE_DONE;
+}
+
+std::optional<RefreshRow> SqliteStore::refresh_row(const std::string& hash) {
+  Stmt st(*this, "SELECT hash, session_id, issued_at, replaced_at, child_hash FROM refresh_tokens WHERE hash=?");
+  st.bind(1, hash);
+  if (st.step() != SQLITE_ROW) return std::nullopt;
+  RefreshRow r;
+  r.hash = st.text(0);
+  r.session_id = st.text(1);
+  r.issued_at = st.real(2);
+  r.replaced_at = st.real(3);
+  r.child_hash = st.text(4);
+  return r;
+}
+
+bool SqliteStore::mark_replaced(const std::string& hash, const std::string& child_hash, double now) {
+  Stmt st(*this, "UPDATE refresh_tokens SET replaced_at=?, child_hash=? WHERE hash=?");
+  st.bind(1, now).bind(2, child_hash).bind(3, hash);
+  return st.run();
+}
+
+int64_t SqliteStore::hit(const std::string& key, double now, double window) {
+  {
+    Stmt st(*this, "INSERT INTO rate_hits (key, t) VALUES (?,?)");
+    st.bind(1, key).bind(2, now);
+    if (!st.run()) return -1;
+  }
+  Stmt st(*this, "SELECT COUNT(*) FROM rate_hits WHERE key=? AND t>?");
+  st.bind(1, key).bind(2, now - window);
+  if (st.step() != SQLITE_ROW) return -1;
+  return st.integer(0);
+}
+
+bool SqliteStore::put_code(const std::string& code_hash, const Json& data, double expires_at) {
+  Stmt st(*this, "INSERT INTO signin_codes (hash, data, expires_at) VALUES (?,?,?)");
+  st.bind(1, code_hash).bind(2, dump(data)).bind(3, expires_at);
+  return st.step() == SQLITE_DONE;
+}
+
+std::optional<Json> SqliteStore::take_code(const std::string& code_hash, double now) {
+  std::string text;
+  double exp = 0;
+  {
+    Stmt st(*this, "SELECT data, expires_at FROM signin_codes WHERE hash=?");
+    st.bind(1, code_hash);
+    if (st.step() != SQLITE_ROW) return std::nullopt;
+    text = st.text(0);
+    exp = st.real(1);
+  }
+  Stmt del(*this, "DELETE FROM signin_codes WHERE hash=?");
+  del.bind(1, code_hash);
+  if (!del.run()) return std::nullopt;
+  Json v;
+  if (exp <= now || !parse_json(text, v)) return std::nullopt;
+  return v;
+}
+
+bool SqliteStore::is_tester(const std::string& user_id) {
+  Stmt st(*this, "SELECT tester FROM accounts WHERE id=?");
+  st.bind(1, user_id);
+  return st.step() == SQLITE_ROW && st.integer(0) != 0;
+}
+
+}  // namespace tw::service
