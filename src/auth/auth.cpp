@@ -115,7 +115,8 @@ void Auth::save() {
 void Auth::apply(const Json& a) {
   _access_token = jstr(a, "access_token");
   _expires_at = jnum(a, "expires_at");
-  if (a.contains("refresh_token")) _refresh_token = jstr(a, "refresh_token");
+  // An empty refresh token never replaces a held one: losing it would end the session for good.
+  if (a.contains("refresh_token") && !jstr(a, "refresh_token").empty()) _refresh_token = jstr(a, "refresh_token");
   for (auto [key, field] : {std::pair<const char*, std::string*>{"user_id", &_user_id},
                             {"email", &_email},
                             {"provider", &_provider}}) {

@@ -1,6 +1,7 @@
 #include "networking/http_client.hpp"
 
 #include <deque>
+#include <string>
 #include <optional>
 
 namespace tw {
@@ -68,6 +69,8 @@ bool parse_http_url(const std::string& url, HttpUrl& out) {
   for (char c : u.host)
     if (c <= ' ' || c == '/' || c == '\\' || c == 0x7f) return false;
   if (u.port.empty()) u.port = u.tls ? "443" : "80";
+  long port = std::stol(u.port);
+  if (port < 1 || port > 65535) return false;
   out = u;
   return true;
 }

@@ -109,7 +109,9 @@ Task<SupabaseBackend::Outcome> SupabaseBackend::post(std::string url, std::vecto
 // ---- function calls ----
 
 Task<Json> SupabaseBackend::call_fn(std::string fn, Json args) {
-  std::string token = _tokens ? co_await _tokens->valid_access_token() : std::string();
+  // g++ 12 miscompiles co_await inside a conditional expression: keep it in statements.
+  std::string token;
+  if (_tokens) token = co_await _tokens->valid_access_token();
   if (token.empty()) co_return fail("not_signed_in");
   std::string url = rpc_url(fn);
   if (!args.is_object()) args = Json::object();
@@ -239,7 +241,9 @@ Task<void> SupabaseBackend::sign_out() {
 
 Task<Json> SupabaseBackend::delete_account() {
   if (_opts.api_base_url.empty()) co_return fail("not_configured");
-  std::string token = _tokens ? co_await _tokens->valid_access_token() : std::string();
+  // g++ 12 miscompiles co_await inside a conditional expression: keep it in statements.
+  std::string token;
+  if (_tokens) token = co_await _tokens->valid_access_token();
   if (token.empty()) co_return fail("not_signed_in");
   std::vector<std::string> lines;
   lines.push_back("Content-Type: application/json");

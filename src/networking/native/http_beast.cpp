@@ -181,6 +181,8 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
   void finish_answer() {
     auto& msg = _parser.get();
+    // Beast 1.74 skips its body limit when the header and the whole body arrive in one read.
+    if (msg.body().size() > HttpClient::MAX_BODY) return finish_network("too large");
     HttpResponse r;
     r.status = static_cast<int>(msg.result_int());
     std::string encoding = lower(std::string(msg[http::field::content_encoding]));
@@ -222,7 +224,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
   std::unique_ptr<beast::ssl_stream<beast::tcp_stream>> _tls;
   std::unique_ptr<beast::tcp_stream> _plain;
   http::request<http::string_body> _request;
-  beast::flat_buffer _buffer;
+  beast::flat_buffer _buffer{HttpClient::MAX_BODY + 65536};
   http::response_parser<http::string_body> _parser;
   bool _finished = false;
 };
