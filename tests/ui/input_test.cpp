@@ -38,6 +38,44 @@ INSTANTIATE_TEST_SUITE_P(Cases, FilterRouting,
                          ::testing::Values(FilterCase{MouseFilter::Stop, 0}, FilterCase{MouseFilter::Pass, 1},
                                            FilterCase{MouseFilter::Ignore, 1}));
 
+TEST_F(UiTest, MovesAndReleasesFollowWhoeverTookThePress) {
+  auto* pill = add(UIKit::panel("HudPill"));
+  pill->set_custom_minimum_size({100, 40});
+  pill->set_position({10, 10});
+  // Pressed on the pill, released in the world: the world sees none of it.
+  h.touch_down({50, 30});
+  h.step();
+  h.touch_move({300, 300});
+  h.touch_up({300, 300});
+  h.step();
+  EXPECT_TRUE(world->seen.empty());
+  // Pressed in the world, dragged over the pill: the world keeps the whole gesture.
+  h.touch_down({300, 300});
+  h.touch_move({50, 30});
+  h.touch_up({50, 30});
+  h.step();
+  EXPECT_EQ(world->seen, (std::vector<InputEvent::Type>{InputEvent::Type::TouchDown, InputEvent::Type::TouchMove,
+                                                        InputEvent::Type::TouchUp}));
+}
+
+TEST_F(UiTest, AControlThatVanishesOnPressStillKeepsItsReleaseFromTheWorld) {
+  auto* dimmer = add(std::make_unique<ColorRect>(with_alpha(UITheme::PLUM, 0.45f)));
+  dimmer->set_anchors_preset(LayoutPreset::FullRect);
+  dimmer->gui_event.connect([dimmer](const InputEvent& ev, Vec2) {
+    if (ev.type == InputEvent::Type::TouchDown) dimmer->queue_free();
+  });
+  h.touch_down({100, 100});
+  h.step();
+  EXPECT_EQ(h.root()->find_child("ColorRect", false), nullptr);
+  h.touch_up({100, 100});
+  h.step();
+  EXPECT_TRUE(world->seen.empty());
+  // The next gesture is the world's again.
+  h.tap({100, 100});
+  h.step();
+  EXPECT_EQ(world->presses(), 1);
+}
+
 TEST_F(UiTest, ButtonFiresOnReleaseInsideOnly) {
   int pressed = 0;
   auto* b = add(UIKit::button("Go", [&] { ++pressed; }));

@@ -197,7 +197,9 @@ TEST_F(BoxTest, EnterBreaksTheLineAndLongTextWrapsAtWords) {
     std::string s = utf8_encode(std::vector<uint32_t>(cps.begin() + long(lines[i].begin), cps.begin() + long(lines[i].end)));
     EXPECT_LE(box->measure_font().line_width(s, 16), inner) << s;
     // Wrapped lines break after a blank, never inside a word.
-    if (i > 0 && i + 1 < lines.size()) EXPECT_EQ(cps[lines[i].end - 1], uint32_t(' ')) << s;
+    if (i > 0 && i + 1 < lines.size()) {
+      EXPECT_EQ(cps[lines[i].end - 1], uint32_t(' ')) << s;
+    }
     joined += s;
   }
   EXPECT_EQ(joined, "firstsecond line here");

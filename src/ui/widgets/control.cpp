@@ -416,35 +416,45 @@ void Control::gui_input(const InputEvent& ev) {
   GuiContext* g = gui();
   if (!g) return;
   if (ev.is_pointer()) {
-    g->overlay();
+    g->ensure_layers();
     const int finger = ev.is_touch() ? ev.finger : -1;
-    const bool starts = ev.type == T::TouchDown || ev.type == T::MouseDown || ev.type == T::MouseWheel;
-    if (!starts) {
-      if (Control* cap = g->captor(finger)) {
-        if (cap != this) return;
-        Vec2 local = screen_to_local(ev.pos);
-        if (ev.type == T::TouchMove) {
-          // A scroller around the captor may take the drag over.
-          for (Control* p = parent_control(); p; p = p->parent_control()) {
-            auto* sc = dynamic_cast<ScrollContainer*>(p);
-            if (sc && sc->claims_drag(ev)) {
-              g->steal_capture(finger, sc);
-              ev.handled = true;
-              return;
-            }
-          }
-        }
-        on_gui_input(ev, local);
-        gui_event.emit(ev, local);
+    const bool press = ev.type == T::TouchDown || ev.type == T::MouseDown;
+    const bool follows = ev.type == T::TouchMove || ev.type == T::TouchUp || ev.type == T::MouseUp;
+    const bool release = ev.type == T::TouchUp || ev.type == T::MouseUp;
+    if (follows) {
+      // Moves and releases go to whoever took the press; without one they belong to the world.
+      if (!g->has_capture(finger)) return;
+      Control* cap = g->captor(finger);
+      if (!cap) {
+        // The control that took the press is gone: its release still stays out of the world.
         ev.handled = true;
-        if (ev.type == T::TouchUp || ev.type == T::MouseUp) g->release_captor(finger, this);
+        if (release) g->release_captor(finger, nullptr);
         return;
       }
+      if (cap != this) return;
+      Ref<Control> self(this);
+      Vec2 local = screen_to_local(ev.pos);
+      if (ev.type == T::TouchMove) {
+        // A scroller around the captor may take the drag over.
+        for (Control* p = parent_control(); p; p = p->parent_control()) {
+          auto* sc = dynamic_cast<ScrollContainer*>(p);
+          if (sc && sc->claims_drag(ev)) {
+            g->steal_capture(finger, sc);
+            ev.handled = true;
+            return;
+          }
+        }
+      }
+      on_gui_input(ev, local);
+      if (self) gui_event.emit(ev, local);
+      ev.handled = true;
+      if (release) g->release_captor(finger, self.get());
+      return;
     }
     if (_filter == MouseFilter::Ignore || !is_visible_in_tree()) return;
     if (!hit(ev.pos)) return;
     Vec2 local = screen_to_local(ev.pos);
-    if (ev.type == T::TouchDown || ev.type == T::MouseDown) {
+    if (press) {
       g->note_press(this);
       for (Control* p = parent_control(); p; p = p->parent_control())
         if (auto* sc = dynamic_cast<ScrollContainer*>(p)) sc->note_press(ev);
@@ -454,18 +464,24 @@ void Control::gui_input(const InputEvent& ev) {
     on_gui_input(ev, local);
     if (!self) return;
     gui_event.emit(ev, local);
+    if (!self) return;
     if (ev.type == T::MouseWheel && !ev.handled) {
       // Wheel turns go up to the nearest control that scrolls.
       for (Control* p = parent_control(); p && !ev.handled; p = p->parent_control())
         if (auto* sc = dynamic_cast<ScrollContainer*>(p)) sc->on_gui_input(ev, sc->screen_to_local(ev.pos));
     }
-    if (_filter == MouseFilter::Stop) ev.handled = true;
+    if (_filter == MouseFilter::Stop) {
+      // The control that stops a press also gets its moves and its release.
+      if (press && !g->has_capture(finger)) g->set_captor(finger, this);
+      ev.handled = true;
+    }
     return;
   }
   if (ev.is_key() || ev.type == T::Text) {
     if (g->focus() != this) return;
+    Ref<Control> self(this);
     on_gui_input(ev, {});
-    gui_event.emit(ev, {});
+    if (self) gui_event.emit(ev, {});
   }
 }
 
@@ -627,7 +643,7 @@ const BitmapFont& Control::measure_font() const {
 
 namespace {
 
-// The overlay layer: ticks the context and sees the pointer events nobody took.
+// The overlay layer: ticks the context once a frame.
 class GuiOverlay : public CanvasLayer {
  public:
   GuiOverlay() : CanvasLayer(GuiContext::kOverlayLayer, "GuiOverlay") { set_process_mode(ProcessMode::Always); }
@@ -637,9 +653,21 @@ class GuiOverlay : public CanvasLayer {
   void process(double) override {
     if (ctx) ctx->tick();
   }
-  void unhandled_input(const InputEvent& ev) override {
-    if (ctx && ev.is_pointer()) ctx->unhandled(ev);
+};
+
+// Behind everything: sees each pointer event that no control stopped, before the world does.
+class GuiBackstop : public Control {
+ public:
+  explicit GuiBackstop(GuiContext* ctx) : Control("GuiBackstop"), _ctx(ctx) {
+    set_mouse_filter(MouseFilter::Pass);
+    set_anchors_preset(LayoutPreset::FullRect);
   }
+
+ protected:
+  void on_gui_input(const InputEvent& ev, Vec2) override { _ctx->unhandled(ev); }
+
+ private:
+  GuiContext* _ctx;
 };
 
 struct Entry {
@@ -683,6 +711,17 @@ Node* GuiContext::overlay() {
   _overlay = Ref<Node>(n);
   return n;
 }
+
+void GuiContext::ensure_layers() {
+  overlay();
+  if (_backstop) return;
+  auto layer = std::make_unique<CanvasLayer>(kBackstopLayer, "GuiBackstopLayer");
+  layer->set_process_mode(ProcessMode::Always);
+  layer->make_child<GuiBackstop>(this);
+  _backstop = Ref<Node>(_tree->root()->add_child(std::move(layer)));
+}
+
+bool GuiContext::has_capture(int finger) const { return _captors.count(finger) > 0; }
 
 Vec2 GuiContext::viewport_size() const {
   Engine* e = _tree ? _tree->engine() : nullptr;
@@ -734,7 +773,7 @@ void GuiContext::set_captor(int finger, Control* c) { _captors[finger] = Ref<Con
 
 void GuiContext::release_captor(int finger, Control* c) {
   auto it = _captors.find(finger);
-  if (it != _captors.end() && (!c || it->second.get() == c)) _captors.erase(it);
+  if (it != _captors.end() && it->second.get() == c) _captors.erase(it);
 }
 
 void GuiContext::steal_capture(int finger, Control* to) {
@@ -751,13 +790,8 @@ void GuiContext::note_press(Control* hit) {
 
 void GuiContext::unhandled(const InputEvent& ev) {
   using T = InputEvent::Type;
-  const int finger = ev.is_touch() ? ev.finger : -1;
-  if (ev.type == T::TouchUp || ev.type == T::MouseUp) {
-    if (Control* c = captor(finger)) c->on_capture_lost();
-    _captors.erase(finger);
-  }
   if (ev.type == T::TouchDown || ev.type == T::MouseDown) {
-    // A press on nothing of the interface lets go of the text field's focus.
+    // A press on nothing of the interface lets go of the focus (and the on-screen keyboard).
     if (_tip_shown) hide_tooltip();
     set_focus(nullptr);
   }
@@ -765,14 +799,12 @@ void GuiContext::unhandled(const InputEvent& ev) {
 }
 
 void GuiContext::tick() {
-  // Captors that vanished or were hidden give the pointer back.
-  for (auto it = _captors.begin(); it != _captors.end();) {
-    Control* c = it->second.get();
-    if (!c || !c->is_visible_in_tree()) {
-      if (c) c->on_capture_lost();
-      it = _captors.erase(it);
-    } else {
-      ++it;
+  // A captor that was hidden gives the pointer up; its release still stays out of the world.
+  for (auto& [finger, ref] : _captors) {
+    Control* c = ref.get();
+    if (c && !c->is_visible_in_tree()) {
+      ref.reset();
+      c->on_capture_lost();
     }
   }
   if (Control* f = _focus.get())

@@ -273,6 +273,7 @@ class Control : public CanvasItem {
 class GuiContext {
  public:
   static constexpr int kOverlayLayer = 128;
+  static constexpr int kBackstopLayer = -1024;
   static constexpr double kTooltipDelay = 0.5;
 
   // The context of a tree (made on first use); nullptr for nullptr.
@@ -282,7 +283,10 @@ class GuiContext {
   void set_focus(Control* c);
   Control* hovered() const { return _hover.get(); }
   void set_hovered(Control* c);
+  // The control that took this finger's press; nullptr when none, or when it has gone.
   Control* captor(int finger) const;
+  // Whether a control took this finger's press (even one that has gone since).
+  bool has_capture(int finger) const;
   void set_captor(int finger, Control* c);
   void release_captor(int finger, Control* c);
   // Hands a captured pointer to another control (a scroller taking a drag).
@@ -290,6 +294,8 @@ class GuiContext {
 
   // The layer that popups and the tooltip live on (made when first needed).
   Node* overlay();
+  // The overlay and the backstop behind everything, made at the first pointer event.
+  void ensure_layers();
   Vec2 viewport_size() const;
   double now() const;
 
@@ -299,7 +305,7 @@ class GuiContext {
 
   // Called once a frame by the overlay.
   void tick();
-  // A pointer event nothing in the interface took.
+  // A pointer event no control stopped (seen by the backstop).
   void unhandled(const InputEvent& ev);
   // A press reached some control (which might be none that takes focus).
   void note_press(Control* hit);
@@ -316,6 +322,7 @@ class GuiContext {
   Ref<Control> _hover;
   std::unordered_map<int, Ref<Control>> _captors;
   Ref<Node> _overlay;
+  Ref<Node> _backstop;
   Ref<Control> _tip_panel;
   std::string _tip_text;
   bool _tip_shown = false;

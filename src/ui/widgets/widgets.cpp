@@ -600,7 +600,8 @@ void TextField::on_gui_input(const InputEvent& ev, Vec2 local) {
       ev.handled = true;
       return;
     case T::KeyUp:
-      if (ev.key != Key::Tab && !(ev.key >= Key::F1 && ev.key <= Key::F12)) ev.handled = true;
+      if (ev.key != Key::Tab && ev.key != Key::AndroidBack && !(ev.key >= Key::F1 && ev.key <= Key::F12))
+        ev.handled = true;
       return;
     case T::KeyDown:
       break;
@@ -678,7 +679,8 @@ void TextField::on_gui_input(const InputEvent& ev, Vec2 local) {
       if (ctrl && dev && _editable) insert_text_at_caret(dev->clipboard_get());
       break;
     case Key::Tab:
-      return;  // left for whoever moves focus
+    case Key::AndroidBack:
+      return;  // left for whoever moves focus, and the phone's back button for the screens
     default:
       if (ev.key >= Key::F1 && ev.key <= Key::F12) return;
       break;
