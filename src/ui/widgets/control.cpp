@@ -499,71 +499,72 @@ void Control::set_theme_type_variation(std::string v) {
 
 template <class R, class F>
 R Control::lookup(F&& get) const {
-  std::vector<const Theme*> themes;
-  for (const Control* c = this; c; c = c->parent_control())
-    if (c->_theme) themes.push_back(c->_theme.get());
-  auto proj = Theme::project_default();
-  themes.push_back(proj.get());
-  themes.push_back(&Theme::builtin());
-  std::vector<std::string> types;
-  if (!_variation.empty()) {
-    std::string v = _variation;
-    for (int guard = 0; guard < 8 && !v.empty(); ++guard) {
-      types.push_back(v);
-      std::string base;
-      for (const Theme* t : themes) {
-        base = t->variation_base(v);
-        if (!base.empty()) break;
-      }
-      if (base.empty() || std::find(types.begin(), types.end(), base) != types.end()) break;
-      v = base;
-    }
+  // Small fixed lists: this runs for every colour, box and size a control draws with.
+  constexpr int kMaxThemes = 12, kMaxTypes = 10;
+  const Theme* themes[kMaxThemes];
+  int nt = 0;
+  for (const Control* c = this; c && nt < kMaxThemes - 2; c = c->parent_control())
+    if (c->_theme) themes[nt++] = c->_theme.get();
+  std::shared_ptr<Theme> proj = Theme::project_default();
+  themes[nt++] = proj.get();
+  themes[nt++] = &Theme::builtin();
+  std::string_view types[kMaxTypes];
+  int ny = 0;
+  auto known = [&](std::string_view t) {
+    for (int i = 0; i < ny; ++i)
+      if (types[i] == t) return true;
+    return false;
+  };
+  std::string_view v = _variation;
+  while (!v.empty() && ny < kMaxTypes - 3 && !known(v)) {
+    types[ny++] = v;
+    std::string_view base;
+    for (int i = 0; i < nt && base.empty(); ++i) base = themes[i]->variation_base(v);
+    v = base;
   }
-  for (const char* t = theme_type(); t;) {
-    if (std::find(types.begin(), types.end(), t) == types.end()) types.emplace_back(t);
-    t = theme_base_type_of(t);
-  }
-  for (const Theme* th : themes)
-    for (const auto& type : types)
-      if (auto v = get(*th, type)) return v;
+  for (const char* t = theme_type(); t && ny < kMaxTypes; t = theme_base_type_of(t))
+    if (!known(t)) types[ny++] = t;
+  for (int i = 0; i < nt; ++i)
+    for (int j = 0; j < ny; ++j)
+      if (auto r = get(*themes[i], types[j])) return r;
   return R{};
 }
 
 const char* theme_base_type_of(const char* type) {
-  static const std::map<std::string, const char*> kBase = {
+  static const std::map<std::string, const char*, std::less<>> kBase = {
       {"OptionButton", "Button"}, {"CheckButton", "Button"}, {"HSlider", "Slider"},
       {"HBoxContainer", "BoxContainer"}, {"VBoxContainer", "BoxContainer"}, {"HFlowContainer", "FlowContainer"},
       // The scroller's grabber is styled as a vertical scroll bar.
       {"ScrollContainer", "VScrollBar"},
   };
-  auto it = kBase.find(type);
+  auto it = kBase.find(std::string_view(type));
   return it == kBase.end() ? nullptr : it->second;
 }
 
-Color Control::theme_color(const std::string& name) const {
+Color Control::theme_color(std::string_view name) const {
   if (_over) {
     auto it = _over->colors.find(name);
     if (it != _over->colors.end()) return it->second;
   }
-  auto v = lookup<std::optional<Color>>([&](const Theme& t, const std::string& type) { return t.color(type, name); });
+  auto v = lookup<std::optional<Color>>([&](const Theme& t, std::string_view type) { return t.color(type, name); });
   return v.value_or(Color::white());
 }
 
-int Control::theme_constant(const std::string& name) const {
+int Control::theme_constant(std::string_view name) const {
   if (_over) {
     auto it = _over->constants.find(name);
     if (it != _over->constants.end()) return it->second;
   }
-  auto v = lookup<std::optional<int>>([&](const Theme& t, const std::string& type) { return t.constant(type, name); });
+  auto v = lookup<std::optional<int>>([&](const Theme& t, std::string_view type) { return t.constant(type, name); });
   return v.value_or(0);
 }
 
-int Control::theme_font_size(const std::string& name) const {
+int Control::theme_font_size(std::string_view name) const {
   if (_over) {
     auto it = _over->font_sizes.find(name);
     if (it != _over->font_sizes.end()) return it->second;
   }
-  auto v = lookup<std::optional<int>>([&](const Theme& t, const std::string& type) { return t.font_size(type, name); });
+  auto v = lookup<std::optional<int>>([&](const Theme& t, std::string_view type) { return t.font_size(type, name); });
   if (v && *v > 0) return *v;
   for (const Control* c = this; c; c = c->parent_control())
     if (c->_theme && c->_theme->default_font_size() > 0) return c->_theme->default_font_size();
@@ -572,33 +573,33 @@ int Control::theme_font_size(const std::string& name) const {
   return Theme::builtin().default_font_size() > 0 ? Theme::builtin().default_font_size() : 16;
 }
 
-FontPtr Control::theme_font(const std::string& name) const {
+FontPtr Control::theme_font(std::string_view name) const {
   if (_over) {
     auto it = _over->fonts.find(name);
     if (it != _over->fonts.end() && it->second) return it->second;
   }
-  auto v = lookup<FontPtr>([&](const Theme& t, const std::string& type) { return t.font(type, name); });
+  auto v = lookup<FontPtr>([&](const Theme& t, std::string_view type) { return t.font(type, name); });
   if (v) return v;
   for (const Control* c = this; c; c = c->parent_control())
     if (c->_theme && c->_theme->default_font()) return c->_theme->default_font();
   return Theme::project_default()->default_font();
 }
 
-StyleBoxPtr Control::theme_stylebox(const std::string& name) const {
+StyleBoxPtr Control::theme_stylebox(std::string_view name) const {
   if (_over) {
     auto it = _over->boxes.find(name);
     if (it != _over->boxes.end()) return it->second;
   }
-  return lookup<StyleBoxPtr>([&](const Theme& t, const std::string& type) { return t.stylebox(type, name); });
+  return lookup<StyleBoxPtr>([&](const Theme& t, std::string_view type) { return t.stylebox(type, name); });
 }
 
-bool Control::has_theme_color(const std::string& name) const {
-  if (_over && _over->colors.count(name)) return true;
-  return lookup<std::optional<Color>>([&](const Theme& t, const std::string& type) { return t.color(type, name); })
+bool Control::has_theme_color(std::string_view name) const {
+  if (_over && _over->colors.find(name) != _over->colors.end()) return true;
+  return lookup<std::optional<Color>>([&](const Theme& t, std::string_view type) { return t.color(type, name); })
       .has_value();
 }
 
-bool Control::has_theme_stylebox(const std::string& name) const { return theme_stylebox(name) != nullptr; }
+bool Control::has_theme_stylebox(std::string_view name) const { return theme_stylebox(name) != nullptr; }
 
 void Control::add_theme_color_override(const std::string& name, Color c) {
   if (!_over) _over = std::make_unique<Overrides>();

@@ -4,9 +4,11 @@
 // Layout runs on demand: any change marks the outermost control, which lays out its whole
 // subtree before its transform is next read (drawing and input both read it).
 #include <functional>
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <vector>
 
@@ -150,15 +152,15 @@ class Control : public CanvasItem {
   void set_theme(std::shared_ptr<Theme> t);
   const std::string& theme_type_variation() const { return _variation; }
   void set_theme_type_variation(std::string v);
-  Color theme_color(const std::string& name) const;
-  int theme_constant(const std::string& name) const;
+  Color theme_color(std::string_view name) const;
+  int theme_constant(std::string_view name) const;
   // The item "font_size", else the theme's default size, else 16.
-  int theme_font_size(const std::string& name = "font_size") const;
+  int theme_font_size(std::string_view name = "font_size") const;
   // The item "font", else the theme's default font, else nullptr (draw with the canvas font).
-  FontPtr theme_font(const std::string& name = "font") const;
-  StyleBoxPtr theme_stylebox(const std::string& name) const;
-  bool has_theme_color(const std::string& name) const;
-  bool has_theme_stylebox(const std::string& name) const;
+  FontPtr theme_font(std::string_view name = "font") const;
+  StyleBoxPtr theme_stylebox(std::string_view name) const;
+  bool has_theme_color(std::string_view name) const;
+  bool has_theme_stylebox(std::string_view name) const;
   void add_theme_color_override(const std::string& name, Color c);
   void add_theme_constant_override(const std::string& name, int v);
   void add_theme_font_size_override(const std::string& name, int v);
@@ -225,11 +227,11 @@ class Control : public CanvasItem {
 
  private:
   struct Overrides {
-    std::unordered_map<std::string, Color> colors;
-    std::unordered_map<std::string, int> constants;
-    std::unordered_map<std::string, int> font_sizes;
-    std::unordered_map<std::string, FontPtr> fonts;
-    std::unordered_map<std::string, StyleBoxPtr> boxes;
+    std::map<std::string, Color, std::less<>> colors;
+    std::map<std::string, int, std::less<>> constants;
+    std::map<std::string, int, std::less<>> font_sizes;
+    std::map<std::string, FontPtr, std::less<>> fonts;
+    std::map<std::string, StyleBoxPtr, std::less<>> boxes;
   };
   template <class R, class F>
   R lookup(F&& get) const;

@@ -3,11 +3,6 @@
 namespace tw::ui {
 
 namespace {
-template <class M>
-auto find_in(const M& m, const std::string& type, const std::string& name) -> const typename M::mapped_type* {
-  auto it = m.find({type, name});
-  return it == m.end() ? nullptr : &it->second;
-}
 
 std::shared_ptr<Theme>& project_slot() {
   static std::shared_ptr<Theme> theme = std::make_shared<Theme>();
@@ -101,37 +96,17 @@ Theme make_builtin() {
 }
 }  // namespace
 
-std::optional<Color> Theme::color(const std::string& type, const std::string& name) const {
-  if (auto* v = find_in(_colors, type, name)) return *v;
-  return std::nullopt;
-}
-std::optional<int> Theme::constant(const std::string& type, const std::string& name) const {
-  if (auto* v = find_in(_constants, type, name)) return *v;
-  return std::nullopt;
-}
-std::optional<int> Theme::font_size(const std::string& type, const std::string& name) const {
-  if (auto* v = find_in(_font_sizes, type, name)) return *v;
-  return std::nullopt;
-}
-FontPtr Theme::font(const std::string& type, const std::string& name) const {
-  auto* v = find_in(_fonts, type, name);
-  return v ? *v : nullptr;
-}
-StyleBoxPtr Theme::stylebox(const std::string& type, const std::string& name) const {
-  auto* v = find_in(_boxes, type, name);
-  return v ? *v : nullptr;
-}
-std::string Theme::variation_base(const std::string& variation) const {
+std::string_view Theme::variation_base(std::string_view variation) const {
   auto it = _variations.find(variation);
-  return it == _variations.end() ? std::string() : it->second;
+  return it == _variations.end() ? std::string_view() : std::string_view(it->second);
 }
 
 void Theme::merge(const Theme& o) {
-  for (auto& [k, v] : o._colors) _colors[k] = v;
-  for (auto& [k, v] : o._constants) _constants[k] = v;
-  for (auto& [k, v] : o._font_sizes) _font_sizes[k] = v;
-  for (auto& [k, v] : o._fonts) _fonts[k] = v;
-  for (auto& [k, v] : o._boxes) _boxes[k] = v;
+  merge_table(_colors, o._colors);
+  merge_table(_constants, o._constants);
+  merge_table(_font_sizes, o._font_sizes);
+  merge_table(_fonts, o._fonts);
+  merge_table(_boxes, o._boxes);
   for (auto& [k, v] : o._variations) _variations[k] = v;
   if (o._default_font) _default_font = o._default_font;
   if (o._default_font_size > 0) _default_font_size = o._default_font_size;

@@ -7,6 +7,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <vector>
 
@@ -20,23 +21,27 @@ using FontPtr = std::shared_ptr<const BitmapFont>;
 
 class Theme {
  public:
-  void set_color(const std::string& type, const std::string& name, Color c) { _colors[{type, name}] = c; }
-  void set_constant(const std::string& type, const std::string& name, int v) { _constants[{type, name}] = v; }
-  void set_font_size(const std::string& type, const std::string& name, int v) { _font_sizes[{type, name}] = v; }
-  void set_font(const std::string& type, const std::string& name, FontPtr f) { _fonts[{type, name}] = std::move(f); }
-  void set_stylebox(const std::string& type, const std::string& name, StyleBoxPtr s) { _boxes[{type, name}] = std::move(s); }
+  void set_color(std::string_view type, std::string_view name, Color c) { put(_colors, type, name, c); }
+  void set_constant(std::string_view type, std::string_view name, int v) { put(_constants, type, name, v); }
+  void set_font_size(std::string_view type, std::string_view name, int v) { put(_font_sizes, type, name, v); }
+  void set_font(std::string_view type, std::string_view name, FontPtr f) { put(_fonts, type, name, std::move(f)); }
+  void set_stylebox(std::string_view type, std::string_view name, StyleBoxPtr s) { put(_boxes, type, name, std::move(s)); }
   // A variation is looked up under its own name first, then under its base type.
-  void set_type_variation(const std::string& variation, const std::string& base_type) { _variations[variation] = base_type; }
+  void set_type_variation(std::string_view variation, std::string_view base_type) {
+    _variations[std::string(variation)] = std::string(base_type);
+  }
 
-  std::optional<Color> color(const std::string& type, const std::string& name) const;
-  std::optional<int> constant(const std::string& type, const std::string& name) const;
-  std::optional<int> font_size(const std::string& type, const std::string& name) const;
-  FontPtr font(const std::string& type, const std::string& name) const;
-  StyleBoxPtr stylebox(const std::string& type, const std::string& name) const;
-  bool has_color(const std::string& type, const std::string& name) const { return color(type, name).has_value(); }
-  bool has_stylebox(const std::string& type, const std::string& name) const { return stylebox(type, name) != nullptr; }
-  // "" when the name is no variation here.
-  std::string variation_base(const std::string& variation) const;
+  std::optional<Color> color(std::string_view type, std::string_view name) const { return get(_colors, type, name); }
+  std::optional<int> constant(std::string_view type, std::string_view name) const { return get(_constants, type, name); }
+  std::optional<int> font_size(std::string_view type, std::string_view name) const { return get(_font_sizes, type, name); }
+  FontPtr font(std::string_view type, std::string_view name) const { return get(_fonts, type, name).value_or(nullptr); }
+  StyleBoxPtr stylebox(std::string_view type, std::string_view name) const {
+    return get(_boxes, type, name).value_or(nullptr);
+  }
+  bool has_color(std::string_view type, std::string_view name) const { return color(type, name).has_value(); }
+  bool has_stylebox(std::string_view type, std::string_view name) const { return stylebox(type, name) != nullptr; }
+  // "" when the name is no variation here (the view lives as long as the theme is unchanged).
+  std::string_view variation_base(std::string_view variation) const;
 
   FontPtr default_font() const { return _default_font; }
   void set_default_font(FontPtr f) { _default_font = std::move(f); }
@@ -54,13 +59,35 @@ class Theme {
   static const Theme& builtin();
 
  private:
-  using Key = std::pair<std::string, std::string>;
-  std::map<Key, Color> _colors;
-  std::map<Key, int> _constants;
-  std::map<Key, int> _font_sizes;
-  std::map<Key, FontPtr> _fonts;
-  std::map<Key, StyleBoxPtr> _boxes;
-  std::map<std::string, std::string> _variations;
+  // type -> name -> value, searchable by views without building strings.
+  template <class V>
+  using Table = std::map<std::string, std::map<std::string, V, std::less<>>, std::less<>>;
+  template <class V, class X>
+  static void put(Table<V>& t, std::string_view type, std::string_view name, X&& v) {
+    auto it = t.find(type);
+    if (it == t.end()) it = t.emplace(std::string(type), std::map<std::string, V, std::less<>>{}).first;
+    it->second[std::string(name)] = std::forward<X>(v);
+  }
+  template <class V>
+  static std::optional<V> get(const Table<V>& t, std::string_view type, std::string_view name) {
+    auto it = t.find(type);
+    if (it == t.end()) return std::nullopt;
+    auto jt = it->second.find(name);
+    if (jt == it->second.end()) return std::nullopt;
+    return jt->second;
+  }
+  template <class V>
+  static void merge_table(Table<V>& into, const Table<V>& from) {
+    for (auto& [type, items] : from)
+      for (auto& [name, v] : items) put(into, type, name, v);
+  }
+
+  Table<Color> _colors;
+  Table<int> _constants;
+  Table<int> _font_sizes;
+  Table<FontPtr> _fonts;
+  Table<StyleBoxPtr> _boxes;
+  std::map<std::string, std::string, std::less<>> _variations;
   FontPtr _default_font;
   int _default_font_size = 0;
 };
