@@ -4,6 +4,8 @@
 #include <filesystem>
 
 #include "core/game_data.hpp"
+#include "core/settings.hpp"
+#include "engine/audio/audio.hpp"
 #include "core/paths.hpp"
 #include "engine/scene/node.hpp"
 #include "ui/ui_theme.hpp"
@@ -28,6 +30,18 @@ gfx::Texture cache_picture(const std::string& path) {
 }  // namespace
 
 void UIKit::set_services(Services s) { hooks() = std::move(s); }
+
+void UIKit::connect(gfx::TextureCache* textures, const GameData* data, Audio* audio, const Settings* settings) {
+  Services s;
+  s.textures = textures;
+  s.data = data;
+  if (audio) s.sfx = [audio](const std::string& name) { audio->sfx(name); };
+  if (settings) {
+    s.vibrate = [settings](int ms) { settings->vibrate(ms); };
+    s.reduced_motion = [settings] { return settings->reduced_motion(); };
+  }
+  set_services(std::move(s));
+}
 const UIKit::Services& UIKit::services() { return hooks(); }
 
 bool UIKit::reduced_motion() { return hooks().reduced_motion ? hooks().reduced_motion() : false; }

@@ -12,8 +12,10 @@
 
 namespace tw {
 
+class Audio;
 class GameData;
 class Node;
+class Settings;
 
 class UIKit {
  public:
@@ -31,6 +33,9 @@ class UIKit {
     std::function<bool()> reduced_motion;
   };
   static void set_services(Services s);
+  // The usual wiring: icons from the cache (and GameData), "ui_tap" through Audio, vibration
+  // and reduced motion from Settings. Any of the pointers may be null.
+  static void connect(gfx::TextureCache* textures, const GameData* data, Audio* audio, const Settings* settings);
   static const Services& services();
   static bool reduced_motion();
   // The press feedback of every button with an action: "ui_tap", then 10 ms of vibration.

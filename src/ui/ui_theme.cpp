@@ -4,6 +4,7 @@
 #include <filesystem>
 
 #include "core/paths.hpp"
+#include "engine/engine.hpp"
 
 namespace tw {
 
@@ -61,6 +62,17 @@ StyleBoxPtr UITheme::picture_box(const std::string& path, float corner_margin, C
     }
   }
   return flat(fallback, 6, content_margin);
+}
+
+void UITheme::apply(bool contrast, Engine* engine) {
+  auto t = build(contrast);
+  ui::Theme::project_default()->merge(*t);
+  if (engine) {
+    ui::FontPtr f = font();
+    // A font whose pages are not in the engine's cache cannot draw; the engine keeps its own.
+    if (f && f->valid() && f->page_texture(0) != gfx::kNoTexture && texture_cache() == &engine->textures())
+      engine->set_default_font(f);
+  }
 }
 
 std::shared_ptr<ui::Theme> UITheme::build(bool contrast) {

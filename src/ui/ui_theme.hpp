@@ -12,6 +12,8 @@
 
 namespace tw {
 
+class Engine;
+
 class UITheme {
  public:
   UITheme() = delete;
@@ -40,6 +42,10 @@ class UITheme {
   static ui::FontPtr font();
   // A new theme; sets high_contrast.
   static std::shared_ptr<ui::Theme> build(bool contrast = false);
+  // Builds the theme, merges it into the program's default theme and gives the engine the
+  // font (when an engine is given): what applying the theme at start and on a contrast
+  // change does.
+  static void apply(bool contrast, Engine* engine = nullptr);
 
   // Where pictures and the font's pages are made; without one every box is its plain
   // fallback and the font only measures (drawing then uses the canvas's font).

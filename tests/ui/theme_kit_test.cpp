@@ -117,6 +117,16 @@ TEST_F(UiTest, TextColoursPerVariationAndContrast) {
   EXPECT_EQ(hud.theme_constant("outline_size"), 4);
 }
 
+TEST_F(UiTest, ApplyingTheThemeAgainSwitchesContrastForLiveControls) {
+  auto* label = add(UIKit::label("Hello"));
+  UITheme::apply(true, &h.engine());
+  EXPECT_EQ(label->theme_color("font_color"), Color::black());
+  EXPECT_TRUE(UITheme::high_contrast);
+  UITheme::apply(false, &h.engine());
+  EXPECT_EQ(label->theme_color("font_color"), UITheme::INK);
+  EXPECT_EQ(label->theme_font_size(), UITheme::FONT_BODY);
+}
+
 class PictureTheme : public UiTest {
  protected:
   void SetUp() override {
