@@ -5,6 +5,7 @@
 #include "core/config.hpp"
 #include "core/log.hpp"
 #include "core/web_platform.hpp"
+#include "networking/local_backend.hpp"
 
 namespace tw {
 
@@ -273,6 +274,11 @@ std::string SupabaseBackend::realtime_url() {
   else if (base.rfind("http://", 0) == 0)
     base = "ws://" + base.substr(7);
   return base + "/realtime/v1/websocket?apikey=" + _opts.anon_key + "&vsn=1.0.0";
+}
+
+std::unique_ptr<BackendImpl> make_backend_impl(const Config& config, const GameData& data, Scheduler& sched) {
+  if (config.is_local()) return std::make_unique<LocalBackend>(data, LocalBackendOptions::from_config(config, &sched));
+  return std::make_unique<SupabaseBackend>(sched, SupabaseOptions::from_config(config));
 }
 
 }  // namespace tw

@@ -18,6 +18,7 @@
 namespace tw {
 
 class Config;
+class GameData;
 
 // Who holds the session tokens (Auth). Refreshes are single-flight there.
 class TokenProvider {
@@ -96,5 +97,9 @@ class SupabaseBackend : public BackendImpl {
   std::unique_ptr<HttpClient> _http;
   TokenProvider* _tokens = nullptr;
 };
+
+// The run's one implementation for Net: the sandbox host when the backend mode is "local", else
+// the hosted client. Auth hooks itself up to either when it is made.
+std::unique_ptr<BackendImpl> make_backend_impl(const Config& config, const GameData& data, Scheduler& sched);
 
 }  // namespace tw

@@ -4,7 +4,12 @@
 #include <string>
 #include <vector>
 
+#include <optional>
+
+#include "core/config.hpp"
+#include "core/game_data.hpp"
 #include "core/scheduler.hpp"
+#include "networking/local_backend.hpp"
 #include "networking/supabase_backend.hpp"
 
 namespace tw {
@@ -105,6 +110,21 @@ TEST(HostedAnswers, RealtimeAddress) {
     SupabaseBackend b(sched, o);
     EXPECT_EQ(b.realtime_url(), r.want);
   }
+}
+
+TEST(HostedAnswers, TheHostedClientServesEveryModeButLocal) {
+  Scheduler sched;
+  GameData data;
+  auto make = [&](const std::vector<std::string>& args) {
+    ConfigInput in;
+    in.getenv = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
+    in.args = args;
+    return make_backend_impl(Config(in), data, sched);
+  };
+  EXPECT_NE(dynamic_cast<LocalBackend*>(make({"--backend=local"}).get()), nullptr);
+  EXPECT_NE(dynamic_cast<SupabaseBackend*>(
+                make({"--backend=supabase", "--supabase-url=https://x.supabase.co", "--supabase-anon-key=k"}).get()),
+            nullptr);
 }
 
 }  // namespace

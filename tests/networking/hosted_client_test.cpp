@@ -3,6 +3,12 @@
 #include "networking/scripted_server.hpp"
 
 #include <gtest/gtest.h>
+#include <openssl/ec.h>
+#include <openssl/evp.h>
+#include <openssl/pem.h>
+#include <openssl/x509.h>
+
+#include <boost/asio/ssl.hpp>
 
 #include <memory>
 #include <string>
@@ -414,6 +420,92 @@ TEST_F(DesktopHttp, HeaderLinesWithLineBreaksAreNotSent) {
   EXPECT_EQ(server.requests[0].header("x-good"), "yes");
   EXPECT_EQ(server.requests[0].header("x-forged"), "");
   EXPECT_EQ(server.requests[0].header("x-bad"), "");
+}
+
+// A TLS server with a self-signed certificate for 127.0.0.1: the client must refuse it.
+struct SelfSignedTlsServer {
+  boost::asio::io_context io;
+  boost::asio::ssl::context ctx{boost::asio::ssl::context::tls_server};
+  boost::asio::ip::tcp::acceptor acceptor{io};
+  std::unique_ptr<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>> stream;
+  bool accepted = false;
+  bool handshake_done = false;
+  bool handshake_ok = false;
+  unsigned short port = 0;
+
+  SelfSignedTlsServer() {
+    EVP_PKEY* key = EVP_EC_gen("P-256");
+    X509* cert = X509_new();
+    X509_set_version(cert, 2);
+    ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
+    X509_gmtime_adj(X509_getm_notBefore(cert), 0);
+    X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
+    X509_set_pubkey(cert, key);
+    X509_NAME* name = X509_get_subject_name(cert);
+    X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
+    X509_set_issuer_name(cert, name);
+    X509_sign(cert, key, EVP_sha256());
+    BIO* cb = BIO_new(BIO_s_mem());
+    BIO* kb = BIO_new(BIO_s_mem());
+    PEM_write_bio_X509(cb, cert);
+    PEM_write_bio_PrivateKey(kb, key, nullptr, nullptr, 0, nullptr, nullptr);
+    char* p = nullptr;
+    long n = BIO_get_mem_data(cb, &p);
+    std::string cert_pem(p, static_cast<size_t>(n));
+    n = BIO_get_mem_data(kb, &p);
+    std::string key_pem(p, static_cast<size_t>(n));
+    BIO_free(cb);
+    BIO_free(kb);
+    X509_free(cert);
+    EVP_PKEY_free(key);
+    ctx.use_certificate_chain(boost::asio::buffer(cert_pem));
+    ctx.use_private_key(boost::asio::buffer(key_pem), boost::asio::ssl::context::pem);
+
+    boost::asio::ip::tcp::endpoint ep(boost::asio::ip::make_address("127.0.0.1"), 0);
+    acceptor.open(ep.protocol());
+    acceptor.bind(ep);
+    acceptor.listen();
+    port = acceptor.local_endpoint().port();
+    acceptor.async_accept([this](boost::system::error_code ec, boost::asio::ip::tcp::socket s) {
+      if (ec) return;
+      accepted = true;
+      stream = std::make_unique<boost::asio::ssl::stream<boost::asio::ip::tcp::socket>>(std::move(s), ctx);
+      stream->async_handshake(boost::asio::ssl::stream_base::server, [this](boost::system::error_code hec) {
+        handshake_done = true;
+        handshake_ok = !hec;
+      });
+    });
+  }
+  void poll() {
+    if (io.stopped()) io.restart();
+    io.poll();
+  }
+};
+
+TEST_F(DesktopHttp, HttpsRefusesACertificateItCannotVerify) {
+  SelfSignedTlsServer tls;
+  HttpRequest req;
+  req.url = "https://127.0.0.1:" + std::to_string(tls.port) + "/x";
+  req.timeout = 5.0;
+  Task<HttpResponse> t = http_send(*client, sched, req);
+  t.start();
+  double now = 0;
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!t.done() && std::chrono::steady_clock::now() < until) {
+    tls.poll();
+    sched.tick(now += 0.016);
+    std::this_thread::sleep_for(std::chrono::microseconds(200));
+  }
+  ASSERT_TRUE(t.done());
+  HttpResponse r = t.result();
+  EXPECT_EQ(r.status, 0);
+  EXPECT_EQ(r.error, "network");
+  for (int i = 0; i < 50 && !tls.handshake_done; ++i) {
+    tls.poll();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  EXPECT_TRUE(tls.accepted);  // it got as far as the handshake
+  EXPECT_FALSE(tls.handshake_ok);
 }
 
 TEST(HttpUrl, Parsing) {
