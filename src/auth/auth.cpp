@@ -2,6 +2,8 @@
 
 #include <chrono>
 #include <cstdlib>
+#include <filesystem>
+#include <system_error>
 
 #include "auth/crypto.hpp"
 #include "auth/google_sign_in.hpp"
@@ -255,7 +257,8 @@ Json Auth::dev_account(const std::string& profile) {
   if (!jhas(stored, "email")) stored["email"] = email;
   if (!jhas(stored, "password")) stored["password"] = password;
   file[profile] = stored;
-  ensure_user_data_dir();
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
   if (!write_private_file_atomic(path, file.dump(2))) return Json::object();
   return Json{{"email", email}, {"password", password}};
 }

@@ -466,6 +466,17 @@ TEST_F(SandboxAuth, GoogleSignInThenAFreshStartResumesTheSession) {
   EXPECT_TRUE(run(auth->restore()));
   EXPECT_TRUE(auth->is_signed_in());
   EXPECT_EQ(auth->user_id(), user);
+
+  // Switched to the hosted backend, the sandbox's session is not taken up.
+  Config hosted = make_config({"--backend=supabase", "--supabase-url=https://x.supabase.co", "--supabase-anon-key=k"});
+  Net hosted_net(sched, hosted, std::make_unique<SupabaseBackend>(sched, SupabaseOptions::from_config(hosted)));
+  AuthOptions ao;
+  ao.data_dir = dir.path;
+  ao.device_id = "device-1";
+  Auth other(sched, hosted, hosted_net, ao);
+  EXPECT_EQ(other.refresh_token(), "");
+  EXPECT_EQ(other.user_id(), "");
+  EXPECT_TRUE(std::filesystem::exists(dir.file("session_A.dat")));
 }
 
 TEST_F(SandboxAuth, DevelopmentSignInIgnoresCredentials) {
