@@ -1,5 +1,6 @@
 // Snapshots and patches: which sections each dirty key selects, their order and contents.
 #include <cmath>
+#include <fstream>
 
 #include "server_fixture.hpp"
 
@@ -217,6 +218,32 @@ TEST_F(WorldState, MalformedRecordsReadAsDefaults) {
   EXPECT_EQ(s["members"][0]["energy"], 100.0);
   EXPECT_EQ(s["world"]["coins"], 0);
   EXPECT_EQ(s["farm"]["crops"], Json::array());
+}
+
+}  // namespace
+}  // namespace tw::testing
+
+namespace tw::testing {
+namespace {
+
+// The packaged data: every action group registered, the real balance and content.
+TEST(WorldStateRealData, ASnapshotAndAnActionWorkOnThePackagedData) {
+  std::string root = TANSY_SOURCE_DIR;
+  if (!std::ifstream(root + "/data/balance.json").good()) GTEST_SKIP() << "no packaged data";
+  ServerHarness h(ServerHarness::FromFolder{}, root);
+  h.add_user("u1", "Ann");
+  h.add_world("w1", {"u1"});
+  h.s().begin_request();
+  Json s = h.s().world_state(h.world());
+  EXPECT_TRUE(s["world"].is_object());
+  EXPECT_EQ(s["rooms"].size(), 5u);
+  h.world()["features"]["second_floor"] = true;
+  h.world()["upkeep"] = {{"second_floor", h.now + 86400}};
+  std::string item = h.data.items.empty() ? "" : h.data.items.entry(0).first;
+  ASSERT_FALSE(item.empty());
+  h.world()["inventory"][item] = 1;
+  Json r = h.act("u1", "store", {{"item", item}, {"qty", 1}});
+  EXPECT_TRUE(r["ok"].get<bool>()) << r.dump();
 }
 
 }  // namespace
