@@ -171,6 +171,29 @@ TEST_F(UiTest, LabelMinimumFollowsTextAndVariation) {
   EXPECT_FLOAT_EQ(body->combined_minimum_size().y, float(f.line_height(16)));
 }
 
+TEST_F(UiTest, ThemeChangesRemeasureLiveControls) {
+  auto* row = add(UIKit::hbox());
+  auto* label = row->add(UIKit::label("Hello"));
+  h.step();
+  float before = label->size().x;
+  Theme::project_default()->set_font_size("Label", "font_size", 48);
+  h.step();
+  EXPECT_GT(label->size().x, before * 1.5f);
+  EXPECT_FLOAT_EQ(row->size().x, label->size().x);
+}
+
+TEST_F(UiTest, NonFiniteGeometryIsIgnored) {
+  auto* c = add(std::make_unique<Control>());
+  c->set_position({5, 6});
+  c->set_position({std::nanf(""), 1});
+  c->set_size({INFINITY, 10});
+  c->set_custom_minimum_size({std::nanf(""), 12});
+  h.step();
+  EXPECT_EQ(c->position(), Vec2(5, 6));
+  EXPECT_EQ(c->custom_minimum_size(), Vec2(0, 12));
+  EXPECT_TRUE(std::isfinite(c->size().x));
+}
+
 TEST_F(UiTest, AnchorsFollowTheViewport) {
   auto* full = add(std::make_unique<Control>("Full"));
   full->set_anchors_preset(LayoutPreset::FullRect);

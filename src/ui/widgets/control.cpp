@@ -51,11 +51,13 @@ std::vector<Control*> Control::control_children(bool visible_only) const {
 // --- geometry ---
 
 void Control::set_position(Vec2 p) {
+  if (!std::isfinite(p.x) || !std::isfinite(p.y)) return;
   _pos = p;
   recompute_offsets();
 }
 
 void Control::set_size(Vec2 s) {
+  if (!std::isfinite(s.x) || !std::isfinite(s.y)) return;
   Vec2 m = combined_minimum_size();
   s = {std::max(s.x, m.x), std::max(s.y, m.y)};
   set_size_internal(s);
@@ -195,14 +197,15 @@ void Control::apply_anchors(Vec2 parent) {
 // --- minimum size ---
 
 void Control::set_custom_minimum_size(Vec2 s) {
-  s = {std::max(0.0f, s.x), std::max(0.0f, s.y)};
+  s = {std::isfinite(s.x) ? std::max(0.0f, s.x) : 0.0f, std::isfinite(s.y) ? std::max(0.0f, s.y) : 0.0f};
   if (s == _custom_min) return;
   _custom_min = s;
   update_minimum_size();
 }
 
 Vec2 Control::combined_minimum_size() const {
-  if (!_min_valid) {
+  if (!_min_valid || _min_revision != Theme::revision()) {
+    _min_revision = Theme::revision();
     Vec2 own = get_minimum_size();
     _min_cache = {std::max(own.x, _custom_min.x), std::max(own.y, _custom_min.y)};
     _min_valid = true;
@@ -283,6 +286,10 @@ void Control::ensure_layout() {
     ps = g ? g->viewport_size() : kFallbackViewport;
   }
   if (ps != _top_parent_size) _dirty = true;
+  if (_layout_revision != Theme::revision()) {
+    _layout_revision = Theme::revision();
+    _dirty = true;
+  }
   uint64_t frame = tree() ? tree()->frame() : ~uint64_t(0);
   if (frame != _scan_frame || !tree()) {
     _scan_frame = frame;

@@ -67,6 +67,7 @@ class Control : public CanvasItem {
 
   // --- geometry (in the parent's coordinates) ---
   Vec2 position() const { return _pos; }
+  // Non-finite values are ignored.
   void set_position(Vec2 p);
   Vec2 size() const { return _size; }
   // Never smaller than the combined minimum size.
@@ -250,6 +251,8 @@ class Control : public CanvasItem {
   Vec2 _custom_min;
   mutable Vec2 _min_cache;
   mutable bool _min_valid = false;
+  mutable uint64_t _min_revision = 0;
+  uint64_t _layout_revision = 0;
   Vec2 _parent_size;
   uint8_t _flags_h = SizeFill, _flags_v = SizeFill;
   float _stretch = 1.0f;

@@ -102,6 +102,7 @@ std::string_view Theme::variation_base(std::string_view variation) const {
 }
 
 void Theme::merge(const Theme& o) {
+  ++_revision;
   merge_table(_colors, o._colors);
   merge_table(_constants, o._constants);
   merge_table(_font_sizes, o._font_sizes);
@@ -112,11 +113,15 @@ void Theme::merge(const Theme& o) {
   if (o._default_font_size > 0) _default_font_size = o._default_font_size;
 }
 
-void Theme::clear() { *this = Theme(); }
+void Theme::clear() {
+  *this = Theme();
+  ++_revision;
+}
 
 std::shared_ptr<Theme> Theme::project_default() { return project_slot(); }
 void Theme::set_project_default(std::shared_ptr<Theme> theme) {
   project_slot() = theme ? std::move(theme) : std::make_shared<Theme>();
+  ++_revision;
 }
 
 const Theme& Theme::builtin() {

@@ -3,6 +3,7 @@
 // variations ("PrimaryButton" is a variation of "Button"). Controls look an item up along
 // their variation and type chain, first in the nearest ancestor's theme, then in the
 // program's default theme, then in the toolkit's built-in theme.
+#include <cstdint>
 #include <map>
 #include <memory>
 #include <optional>
@@ -28,6 +29,7 @@ class Theme {
   void set_stylebox(std::string_view type, std::string_view name, StyleBoxPtr s) { put(_boxes, type, name, std::move(s)); }
   // A variation is looked up under its own name first, then under its base type.
   void set_type_variation(std::string_view variation, std::string_view base_type) {
+    ++_revision;
     _variations[std::string(variation)] = std::string(base_type);
   }
 
@@ -44,9 +46,15 @@ class Theme {
   std::string_view variation_base(std::string_view variation) const;
 
   FontPtr default_font() const { return _default_font; }
-  void set_default_font(FontPtr f) { _default_font = std::move(f); }
+  void set_default_font(FontPtr f) {
+    ++_revision;
+    _default_font = std::move(f);
+  }
   int default_font_size() const { return _default_font_size; }
-  void set_default_font_size(int s) { _default_font_size = s; }
+  void set_default_font_size(int s) {
+    ++_revision;
+    _default_font_size = s;
+  }
 
   // Copies every item of other over ours (items other lacks stay).
   void merge(const Theme& other);
@@ -57,13 +65,17 @@ class Theme {
   static void set_project_default(std::shared_ptr<Theme> theme);
   // The toolkit's own neutral look, used when nothing else has an item.
   static const Theme& builtin();
+  // Rises with every change of any theme, so controls measure again.
+  static uint64_t revision() { return _revision; }
 
  private:
+  static inline uint64_t _revision = 1;
   // type -> name -> value, searchable by views without building strings.
   template <class V>
   using Table = std::map<std::string, std::map<std::string, V, std::less<>>, std::less<>>;
   template <class V, class X>
   static void put(Table<V>& t, std::string_view type, std::string_view name, X&& v) {
+    ++_revision;
     auto it = t.find(type);
     if (it == t.end()) it = t.emplace(std::string(type), std::map<std::string, V, std::less<>>{}).first;
     it->second[std::string(name)] = std::forward<X>(v);
