@@ -155,6 +155,8 @@ class LocalServer {
   bool require_tool(const Json& world, const std::string& tool);
 
   // ---- feed, memories, stats, co-op ----
+  // Inside game_action the world copy holds a marker in place of "events" and "audit" (see
+  // copy_detached): write events through feed(); replacing either list outright still works.
   void feed(Json& world, const Json& actor, const std::string& kind,
             const Json& payload = Json::object());
   void memory(Json& world, const Json& user, const std::string& event_type, const std::string& title,
