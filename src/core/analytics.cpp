@@ -35,6 +35,16 @@ void Analytics::set_provider(std::unique_ptr<AnalyticsProvider> provider) {
   _provider = provider ? std::move(provider) : std::make_unique<AnalyticsProvider>();
 }
 
+namespace {
+// Characters, not bytes: a name with accents is as long as it looks.
+size_t utf8_length(const std::string& s) {
+  size_t n = 0;
+  for (unsigned char c : s)
+    if ((c & 0xC0) != 0x80) ++n;
+  return n;
+}
+}  // namespace
+
 Json Analytics::filter_properties(const Json& props) {
   Json kept = Json::object();
   if (!props.is_object()) return kept;
@@ -47,7 +57,7 @@ Json Analytics::filter_properties(const Json& props) {
     }
     // Anything else by its text form: a string as written, other values as JSON text.
     std::string text = v.is_string() ? v.get<std::string>() : v.dump();
-    if (text.size() <= 24) kept[it.key()] = v;
+    if (utf8_length(text) <= 24) kept[it.key()] = v;
   }
   return kept;
 }

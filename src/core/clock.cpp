@@ -100,7 +100,7 @@ void Clock::poll() {
 }
 
 std::string Clock::format_duration(double seconds) {
-  if (std::isnan(seconds)) seconds = 0;
+  if (!(seconds > 0)) seconds = 0;  // NaN and -inf too
   // Far beyond any timer in the game; keeps the integer conversion defined.
   if (seconds > 1e15) seconds = 1e15;
   long long s = static_cast<long long>(std::ceil(seconds));

@@ -6,6 +6,7 @@
 
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "core/web_platform.hpp"
 
 namespace tw {
 
@@ -110,6 +111,8 @@ ConfigInput ConfigInput::from_process(int argc, char** argv) {
   };
   for (int i = 1; argv && i < argc; ++i)
     if (argv[i]) in.args.emplace_back(argv[i]);
+  // Read whenever a page is there; the constructor decides whether the query counts.
+  in.page_query = WebPlatform::query_params();
   in.dev_build = build_is_dev();
   in.web = build_is_web();
   return in;

@@ -57,6 +57,13 @@ TEST(Analytics, PropertiesAreFiltered) {
                {"backend", true},
                {"area", Json::array({"farm", "town"})}};
   EXPECT_EQ(cap.events[0].second, want);
+  // The limit counts characters: 24 accented letters pass, 25 do not.
+  std::string accents24;
+  for (int i = 0; i < 24; ++i) accents24 += "\xC3\xA9";
+  a.track("tutorial_step", {{"area", accents24}, {"platform", accents24 + "\xC3\xA9"}});
+  ASSERT_EQ(cap.events.size(), 2u);
+  EXPECT_EQ(cap.events[1].second, (Json{{"area", accents24}}));
+  cap.events.pop_back();
   a.track("session_ended", "not a map");
   ASSERT_EQ(cap.events.size(), 2u);
   EXPECT_EQ(cap.events[1].second, Json::object());

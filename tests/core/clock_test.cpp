@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 #include <string>
 #include <vector>
@@ -102,7 +103,7 @@ TEST(ClockFormat, Durations) {
       {545, "9m 05s"},    {599, "9m 59s"},     {600, "10m"},         {2520, "42m"},
       {3599.5, "1h 00m"}, {3600, "1h 00m"},    {11220, "3h 07m"},    {86399, "23h 59m"},
       {86400, "1d 0h"},   {90000, "1d 1h"},    {190800, "2d 5h"},    {-5, "0s"},
-      {-0.5, "0s"},       {std::nan(""), "0s"},
+      {-0.5, "0s"},       {std::nan(""), "0s"}, {-HUGE_VAL, "0s"},    {-1e300, "0s"},
   };
   for (const auto& c : cases) EXPECT_EQ(Clock::format_duration(c.s), c.text) << c.s;
   EXPECT_FALSE(Clock::format_duration(1e300).empty());

@@ -13,6 +13,7 @@
 
 #include "core/log.hpp"
 #include "core/user_dir.hpp"
+#include "core/web_platform.hpp"
 
 // Cases name only the sources they set; the rest stay empty on purpose.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -157,6 +158,39 @@ TEST_F(ConfigTest, PrecedenceRisesBySource) {
   EXPECT_EQ(r.profile(), "A");
   EXPECT_EQ(r.dev_auth(), "");
   EXPECT_FALSE(r.is_dev_build());
+}
+
+// A page that answers only its query.
+struct QueryPage : WebPage {
+  std::map<std::string, std::string> query;
+  Json eval(const std::string&) override { return Json(); }
+  std::string page_url(const std::vector<std::string>&) override { return ""; }
+  std::map<std::string, std::string> query_params() override { return query; }
+  void strip_query_params(const std::vector<std::string>&) override {}
+  void navigate(const std::string&) override {}
+  void reload() override {}
+  std::string store_get(const std::string&) override { return ""; }
+  void store_set(const std::string&, const std::string&) override {}
+  void store_remove(const std::string&) override {}
+  void keepalive_post(const std::string&, const std::vector<std::string>&, const Json&) override {}
+};
+
+TEST_F(ConfigTest, ProcessInputCarriesThePageQuery) {
+  EXPECT_TRUE(ConfigInput::from_process().page_query.empty());
+  QueryPage page;
+  page.query = {{"profile", "b"}, {"sandbox", "demo"}};
+  WebPlatform::install(&page);
+  ConfigInput in = ConfigInput::from_process();
+  WebPlatform::install(nullptr);
+  EXPECT_EQ(in.page_query, page.query);
+  // The development browser build is where it takes effect.
+  in.env_file.clear();
+  in.getenv = nullptr;
+  in.dev_build = true;
+  in.web = true;
+  Config c(in);
+  EXPECT_EQ(c.profile(), "B");
+  EXPECT_EQ(c.sandbox(), "demo");
 }
 
 TEST_F(ConfigTest, ProfileSandboxAndAutojoinCleaning) {

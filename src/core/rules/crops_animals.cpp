@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <optional>
 
 #include "core/rules/game_rules.hpp"
@@ -150,7 +151,7 @@ int64_t GameRules::animal_base_happiness(const GameData& gd, const Json& a, doub
   const double decayed =
       jnum(a, "happiness", 70.0) - std::floor(bal_num(gd, "animals.happiness_decay_per_hour", 2.0) * hours);
   const double h = std::max(bal_num(gd, "animals.happiness_min", 30.0), std::min(100.0, decayed));
-  return static_cast<int64_t>(h);
+  return static_cast<int64_t>(std::clamp(h, -1e18, 1e18));  // a huge minimum from data stays convertible
 }
 
 AnimalStatus GameRules::animal_status(const GameData& gd, const Json& a, double now) {
@@ -233,8 +234,17 @@ double GameRules::reward_mult(const GameData& gd, int64_t synergy, int64_t membe
 int64_t GameRules::xp_threshold(const GameData& gd, int64_t level) {
   const int64_t B = bal_int(gd, "xp.level_base", 50);
   const int64_t G = bal_int(gd, "xp.level_growth", 25);
-  const int64_t n = level - 1;
-  return n * B + G * (n * (n - 1) / 2);
+  // Levels far beyond play would overflow the products; they saturate instead.
+  const int64_t n = std::clamp<int64_t>(level, -3000000000LL, 3000000000LL) - 1;
+  const int64_t steps = n * (n - 1) / 2;
+  int64_t base = 0, growth = 0, sum = 0;
+  if (__builtin_mul_overflow(n, B, &base) || __builtin_mul_overflow(G, steps, &growth) ||
+      __builtin_add_overflow(base, growth, &sum)) {
+    const double approx = static_cast<double>(n) * static_cast<double>(B) +
+                          static_cast<double>(G) * static_cast<double>(steps);
+    return approx < 0 ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+  }
+  return sum;
 }
 
 double GameRules::energy_now(const GameData& gd, double energy, double energy_at, double now) {

@@ -68,7 +68,8 @@ bool inside_placement(const Json& raw, const Rect& r) {
 
 Rect footprint_rect(const FurnitureDefinition& def, int64_t x, int64_t y, int64_t rot) {
   Vec2i fp = def.footprint(rot);
-  return Rect{x, y, fp.x, fp.y};
+  // Sizes come from data: keep x + w inside 64 bits like every other rectangle here.
+  return Rect{x, y, clamp_coord(fp.x), clamp_coord(fp.y)};
 }
 
 // The object's footprint; none when its type is unknown.

@@ -44,6 +44,9 @@ TEST(RulesAnimal, BaseHappinessDecaysHourlyDownToTheMinimum) {
     if (!k.at.is_null()) a["happiness_at"] = k.at;
     EXPECT_EQ(GameRules::animal_base_happiness(*gd, a, k.now), k.want) << a.dump();
   }
+  // A minimum far beyond any whole number still answers a high happiness, not a wrapped one.
+  auto odd = barnyard({{"animals", {{"happiness_min", 1e30}}}});
+  EXPECT_GE(GameRules::animal_base_happiness(*odd, animal("hen"), 0), 100);
 }
 
 TEST(RulesAnimal, FeedingCountsUntilTheNextCollection) {

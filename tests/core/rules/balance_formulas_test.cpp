@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 #include "core/rules/game_rules.hpp"
 #include "rules_test_data.hpp"
@@ -39,6 +40,14 @@ TEST(RulesLevels, ThresholdsGrowByTheSteps) {
   for (int64_t level = 1; level <= 5; ++level) EXPECT_EQ(GameRules::xp_threshold(*gd, level), want[level - 1]) << level;
   auto tuned = tw::test::make_data({{"data/balance.json", {{"xp", {{"level_base", 10}, {"level_growth", 3}}}}}});
   EXPECT_EQ(GameRules::xp_threshold(*tuned, 4), 3 * 10 + 3 * 3);
+
+  // Absurd levels or steps saturate instead of wrapping into negative thresholds.
+  const int64_t top = std::numeric_limits<int64_t>::max();
+  EXPECT_EQ(GameRules::xp_threshold(*gd, top), top);
+  EXPECT_GE(GameRules::xp_threshold(*gd, 3000000001LL), GameRules::xp_threshold(*gd, 3000000000LL));
+  auto steep = tw::test::make_data({{"data/balance.json", {{"xp", {{"level_growth", 1e18}}}}}});
+  EXPECT_EQ(GameRules::xp_threshold(*steep, 10), top);
+  EXPECT_EQ(GameRules::xp_threshold(*steep, 1), 0);
 }
 
 TEST(RulesEnergy, RefillsOnlyAfterTheGraceWhileAway) {

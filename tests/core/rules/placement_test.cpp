@@ -353,4 +353,16 @@ TEST(RulesRoom, HugeCoordinatesAreRefusedCleanly) {
     EXPECT_FALSE(GameRules::tile_free(*gd, farm, Json::array(), v, v));
     EXPECT_FALSE(GameRules::spot_reachable(*gd, farm, Json::array(), v, v));
   }
+
+  // Furniture data of absurd size: nothing fits beside it, and it fits nowhere itself.
+  auto huge = tw::test::make_data(
+      {{"data/furniture/furniture.json",
+        {{"furniture", {{"giant", {{"w", 1e19}, {"h", 1e19}}}, {"chair", Json::object()}}}}}});
+  const Json giant = Json::parse(R"([{"id": "g", "type": "giant", "x": 2, "y": 3}])");
+  EXPECT_EQ(GameRules::validate_placement(*huge, room, Json::array(), "giant", 2, 3, 0), "cannot_place_here");
+  EXPECT_EQ(GameRules::validate_placement(*huge, room, giant, "chair", 3, 4, 0), "space_taken");
+  EXPECT_FALSE(GameRules::tile_free(*huge, room.raw, giant, 3, 4));
+  GardenState g;
+  g.objects = giant;
+  EXPECT_EQ(GameRules::garden_blocked(*huge, farm, g, cell(2, 3), "till"), "space_taken");
 }
