@@ -140,7 +140,9 @@ TEST(AuthChecks, EmailAndPasswordTable) {
   for (const Row& r : rows) {
     std::string cleaned;
     EXPECT_EQ(Auth::check_credentials(r.email, r.password, cleaned), r.want) << r.email;
-    if (r.cleaned && std::string(r.want) != "bad_email") EXPECT_EQ(cleaned, r.cleaned) << r.email;
+    if (r.cleaned && std::string(r.want) != "bad_email") {
+      EXPECT_EQ(cleaned, r.cleaned) << r.email;
+    }
   }
 }
 
@@ -299,7 +301,9 @@ TEST_F(HostedAuth, TwoCallsThatFindTheTokenExpiringShareOneRefresh) {
   EXPECT_EQ(server.count("/auth/v1/token"), 1);
   EXPECT_EQ(server.count("/rest/v1/rpc/"), 2);
   for (const auto& r : server.requests)
-    if (r.target.rfind("/rest/", 0) == 0) EXPECT_EQ(r.header("authorization"), "Bearer acc-new");
+    if (r.target.rfind("/rest/", 0) == 0) {
+      EXPECT_EQ(r.header("authorization"), "Bearer acc-new");
+    }
 }
 
 TEST_F(HostedAuth, RefreshFailingForLackOfNetworkKeepsTokensAndFile) {
