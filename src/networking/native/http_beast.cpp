@@ -97,6 +97,14 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
       if (ec == asio::error::operation_aborted) return;
       self->finish_network("time-out");
     });
+    // An address literal needs no look-up (and so no resolver thread inside Asio).
+    beast::error_code literal_ec;
+    asio::ip::address literal = asio::ip::make_address(_url.host, literal_ec);
+    if (!literal_ec) {
+      tcp::endpoint ep(literal, static_cast<unsigned short>(std::stoi(_url.port)));
+      lowest().async_connect(ep, [self](beast::error_code ec) { self->connected(ec); });
+      return;
+    }
     _resolver.async_resolve(_url.host, _url.port, [self](beast::error_code ec, tcp::resolver::results_type r) {
       if (ec) return self->finish_network("resolve");
       self->connect(r);
@@ -127,19 +135,23 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
   void connect(const tcp::resolver::results_type& results) {
     auto self = shared_from_this();
-    lowest().async_connect(results, [self](beast::error_code ec, const tcp::endpoint&) {
-      if (ec) return self->finish_network("connect");
-      if (self->_tls) {
-        self->handshake();
-      } else {
-        self->write();
-      }
-    });
+    lowest().async_connect(results, [self](beast::error_code ec, const tcp::endpoint&) { self->connected(ec); });
+  }
+
+  void connected(beast::error_code ec) {
+    if (ec) return finish_network("connect");
+    if (_tls) {
+      handshake();
+    } else {
+      write();
+    }
   }
 
   void handshake() {
-    // Server name for virtual hosts, and the name the certificate must carry.
-    if (!SSL_set_tlsext_host_name(_tls->native_handle(), _url.host.c_str())) return finish_network("tls");
+    // Server name for virtual hosts (never an address literal), and the name the certificate must carry.
+    beast::error_code literal_ec;
+    (void)asio::ip::make_address(_url.host, literal_ec);
+    if (literal_ec && !SSL_set_tlsext_host_name(_tls->native_handle(), _url.host.c_str())) return finish_network("tls");
     _tls->set_verify_mode(ssl::verify_peer);
     _tls->set_verify_callback(ssl::host_name_verification(_url.host));
     auto self = shared_from_this();
