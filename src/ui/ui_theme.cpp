@@ -27,7 +27,13 @@ std::shared_ptr<StyleBoxFlat> flat(Color c, float radius, float content) {
 }
 }  // namespace
 
-void UITheme::set_texture_cache(gfx::TextureCache* cache) { g_cache = cache; }
+void UITheme::set_texture_cache(gfx::TextureCache* cache) {
+  // The font's pages belong to the cache it was made through; a new cache (even one at the
+  // same address) needs the font made again.
+  g_cache = cache;
+  g_font_loaded = false;
+  g_font.reset();
+}
 gfx::TextureCache* UITheme::texture_cache() { return g_cache; }
 
 ui::FontPtr UITheme::font() {

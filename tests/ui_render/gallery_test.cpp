@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <functional>
 #include <filesystem>
 #include <memory>
 #include <string>
@@ -116,7 +117,9 @@ void build_gallery(Node* root, gfx::Texture coin) {
   }
 }
 
-TEST(UiGallery, MatchesTheGoldenPicture) {
+// Draws what build() makes, with the plain look (or the packaged art), and compares it with
+// tests/ui/golden/<name>.png.
+void check_golden(const std::string& name, const std::function<void(Harness&, gfx::Texture)>& build) {
   platform::HeadlessGl gl;
   if (!gl.create()) GTEST_SKIP() << "no headless GL here: " << gl.error();
   platform::GlesRenderer renderer(true);
@@ -132,34 +135,33 @@ TEST(UiGallery, MatchesTheGoldenPicture) {
     set_resource_root(empty_root.string());
   }
   gfx::TextureCache cache;
-  Harness h({640, 360}, &cache);
-  h.engine().set_renderer(&renderer);
-  h.engine().set_clear_color(Color::black());
-  auto quiet = log::set_sink([](log::Level, const std::string&) {});
-  UITheme::set_texture_cache(&cache);
-  Theme::set_project_default(UITheme::build(false));
-  UIKit::Services s;
-  s.textures = &cache;
-  UIKit::set_services(s);
-  gfx::Texture coin = cache.create(coin_image(), "coin");
-  build_gallery(h.root(), coin);
-  h.step(3);
-
   gfx::Image got;
-  ASSERT_TRUE(h.engine().render());
-  ASSERT_TRUE(renderer.read_pixels(got));
-  fs::path out = fs::temp_directory_path() / (with_art ? "tansy_ui_gallery_art.png" : "tansy_ui_gallery.png");
+  {
+    Harness h({640, 360}, &cache);
+    h.engine().set_renderer(&renderer);
+    h.engine().set_clear_color(Color::black());
+    auto quiet = log::set_sink([](log::Level, const std::string&) {});
+    UITheme::set_texture_cache(&cache);
+    Theme::set_project_default(UITheme::build(false));
+    UIKit::Services s;
+    s.textures = &cache;
+    UIKit::set_services(s);
+    gfx::Texture coin = cache.create(coin_image(), "coin");
+    build(h, coin);
+    h.step(3);
+    bool drawn = h.engine().render() && renderer.read_pixels(got);
+    Theme::set_project_default(nullptr);
+    UIKit::set_services({});
+    UITheme::set_texture_cache(nullptr);
+    log::set_sink(quiet);
+    set_resource_root(old_root);
+    fs::remove_all(empty_root);
+    ASSERT_TRUE(drawn);
+  }
+  fs::path out = fs::temp_directory_path() / ("tansy_ui_" + name + (with_art ? "_art.png" : ".png"));
   gfx::save_png(got, out.string());
-  fs::path golden = fs::path(TANSY_SOURCE_DIR) / "tests/ui/golden/gallery.png";
-
-  Theme::set_project_default(nullptr);
-  UIKit::set_services({});
-  UITheme::set_texture_cache(nullptr);
-  log::set_sink(quiet);
-  set_resource_root(old_root);
-  fs::remove_all(empty_root);
   if (with_art) GTEST_SKIP() << "drawn with the packaged art to " << out;
-
+  fs::path golden = fs::path(TANSY_SOURCE_DIR) / "tests/ui/golden" / (name + ".png");
   const char* update = std::getenv("TANSY_UPDATE_GOLDEN");
   if (update && std::string(update) == "1") {
     ASSERT_TRUE(gfx::save_png(got, golden.string()));
@@ -171,6 +173,35 @@ TEST(UiGallery, MatchesTheGoldenPicture) {
   ASSERT_TRUE(d.same_size);
   // Drivers round a little differently; a broken layout moves far more than this.
   EXPECT_LE(d.pixels_over, got.width * got.height / 200) << "see " << out;
+}
+
+TEST(UiGallery, MatchesTheGoldenPicture) {
+  check_golden("gallery", [](Harness& h, gfx::Texture coin) { build_gallery(h.root(), coin); });
+}
+
+// The overlay: an open picker list that scrolls (clipped to its box) and a tooltip, on a
+// scaled root.
+TEST(UiGallery, OverlayMatchesTheGoldenPicture) {
+  check_golden("overlay", [](Harness& h, gfx::Texture coin) {
+    auto* back = h.root()->add(std::make_unique<ColorRect>(Color::rgba8(0xa8, 0xc8, 0x9a)));
+    back->set_anchors_preset(LayoutPreset::FullRect);
+    auto* root = h.root()->add(UIKit::scaled_root(1.25));
+    auto* card = root->add(UIKit::panel());
+    card->set_position({16, 16});
+    auto* row = card->add(UIKit::hbox(8));
+    auto* year = row->add(std::make_unique<OptionButton>());
+    year->add_item("Year");
+    year->set_item_disabled(0, true);
+    for (int y = 2026; y >= 1900; --y) year->add_item(std::to_string(y));
+    year->set_custom_minimum_size({96, 44});
+    year->select(0);
+    auto* tip = row->add(UIKit::icon_button("", [] {}, "Energy. A nap in bed fills it up.", 44));
+    tip->set_icon(coin);
+    h.step();
+    h.send(InputEvent::mouse(InputEvent::Type::MouseMove, tip->global_rect().center()));
+    h.advance(0.6);
+    year->show_popup();
+  });
 }
 
 }  // namespace
