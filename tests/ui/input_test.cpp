@@ -318,7 +318,6 @@ TEST_F(UiTest, OptionPickerSkipsItsDisabledPlaceholder) {
   for (const char* m : {"January", "February", "March"}) pick->add_item(m);
   pick->set_custom_minimum_size({130, 44});
   pick->set_position({20, 20});
-  pick->pressed.connect([pick] { pick->show_popup(); });
   std::vector<int> chosen;
   pick->item_selected.connect([&](int i) { chosen.push_back(i); });
   EXPECT_EQ(pick->selected(), 0);

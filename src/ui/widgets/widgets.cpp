@@ -965,7 +965,10 @@ class PopupRoot : public Control {
 
 }  // namespace
 
-OptionButton::OptionButton(std::string name) : Button("", std::move(name)) { set_alignment(HAlign::Left); }
+OptionButton::OptionButton(std::string name) : Button("", std::move(name)) {
+  set_alignment(HAlign::Left);
+  pressed.connect([this] { show_popup(); });
+}
 
 OptionButton::~OptionButton() {
   if (auto* p = _popup.get()) p->queue_free();

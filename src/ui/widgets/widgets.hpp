@@ -313,7 +313,8 @@ class TextEdit : public TextField {
   mutable float _vscroll = 0;
 };
 
-// A button showing the chosen item; a press opens the list of items over everything.
+// A button showing the chosen item; a press opens the list of items over everything, where
+// a press on an enabled item chooses it (item_selected) and a press beside the list closes it.
 class OptionButton : public Button {
  public:
   struct Item {
@@ -376,6 +377,9 @@ class TabBar : public Control {
 
  protected:
   void on_gui_input(const InputEvent& ev, Vec2 local) override;
+  void on_hover_changed(bool hovered) override {
+    if (!hovered) _hover = -1;
+  }
 
  private:
   Vec2 tab_size(int i) const;
