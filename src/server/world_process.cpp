@@ -14,6 +14,7 @@
 #include "server/garden_cells.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
+#include "server/text.hpp"
 #include "server/upkeep_storms.hpp"
 #include "server/vitals.hpp"
 
@@ -23,22 +24,6 @@ namespace {
 
 constexpr int64_t kFoxCatchUpDays = 7;
 constexpr int kObstacleTries = 80;
-// Set once an old world's numbered plots were turned into cell ids, so that cells of row 0
-// (ids below 100) are never taken for legacy indexes again.
-constexpr const char* kCellIdsMarker = "cell_ids";
-
-std::string fmt1(const char* f, const std::string& a) {
-  std::string out;
-  for (const char* p = f; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      out += a;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
 
 // [x, y] of a legacy plot list entry, as a cell id; none when malformed.
 std::optional<int64_t> legacy_cell(const Json& list, int64_t index) {
@@ -267,7 +252,8 @@ void migrate_garden(LocalServer& s, Json& world) {
     farm["obstacles"] = initial_obstacles(s);
     farm["obstacles_at"] = s.now();
   }
-  if (jbool(farm, kCellIdsMarker, false)) return;
+  // Runs on every pass: cell ids never fall below the legacy list lengths, because the
+  // farm's garden starts at row 1.
   const AreaDefinition* area = s.data().area("farm");
   const Json& plots = area ? jarr(area->raw, "legacy_plots") : json_empty_array();
   const Json& orchard = area ? jarr(area->raw, "legacy_orchard_plots") : json_empty_array();
@@ -287,8 +273,6 @@ void migrate_garden(LocalServer& s, Json& world) {
       if (id) c["plot"] = *id;
     }
   }
-  // Stored with the world, so later passes leave every cell id alone.
-  rec::obj(world, "farm")[kCellIdsMarker] = true;
 }
 
 void ensure_attic(LocalServer& s, Json& world) {
@@ -385,7 +369,7 @@ void process_nights(LocalServer& s, Json& world) {
       Json meta = Json::object();
       meta["species"] = "chicken";
       s.memory(world, Json(), "fox_took_" + rec::animal::id(hen), "Goodbye, " + name,
-               fmt1("A fox took %s in the night. A stronger dog, a fence or a lantern would keep "
+               text::fill("A fox took %s in the night. A stronger dog, a fence or a lantern would keep "
                     "the others safe.",
                     name),
                meta);
@@ -431,7 +415,7 @@ void refresh_animals(LocalServer& s, Json& world) {
     Json meta = Json::object();
     meta["species"] = species;
     s.memory(world, Json(), "goodbye_" + rec::animal::id(gone), "Goodbye, " + name,
-             fmt1("%s wasn't cared for in time. We'll look after the others.", name), meta);
+             text::fill("%s wasn't cared for in time. We'll look after the others.", name), meta);
     s.dirty("animals");
   }
 }
