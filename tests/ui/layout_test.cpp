@@ -194,6 +194,29 @@ TEST_F(UiTest, NonFiniteGeometryIsIgnored) {
   EXPECT_TRUE(std::isfinite(c->size().x));
 }
 
+TEST_F(UiTest, ValuesStayInRangeAndEmptyRangesDivideByNothing) {
+  ProgressBar bar;
+  bar.set_range(0, 100);
+  bar.set_value(150);
+  EXPECT_DOUBLE_EQ(bar.value(), 100);
+  EXPECT_DOUBLE_EQ(bar.ratio(), 1.0);
+  bar.set_value(std::nan(""));
+  EXPECT_DOUBLE_EQ(bar.value(), 100);
+  bar.set_range(5, 5);
+  EXPECT_DOUBLE_EQ(bar.ratio(), 0.0);
+  bar.set_range(10, 0);  // upside down: still no division by a negative span
+  EXPECT_DOUBLE_EQ(bar.ratio(), 0.0);
+
+  Slider s;
+  s.set_range(0, 1, 0);  // no step: any value in range
+  s.set_value(0.333);
+  EXPECT_DOUBLE_EQ(s.value(), 0.333);
+  s.set_range(2, 2, 0.05);
+  s.set_value(7);
+  EXPECT_DOUBLE_EQ(s.value(), 2);
+  EXPECT_DOUBLE_EQ(s.value_at(100), 2);
+}
+
 TEST_F(UiTest, AnchorsFollowTheViewport) {
   auto* full = add(std::make_unique<Control>("Full"));
   full->set_anchors_preset(LayoutPreset::FullRect);
