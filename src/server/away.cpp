@@ -26,25 +26,6 @@ Json item(const std::string& kind, const std::string& icon, const std::string& t
   return i;
 }
 
-std::string fmt(const char* f, const std::string& a) {
-  std::string out;
-  for (const char* p = f; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      out += a;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 std::string area_name(const GameData& gd, const std::string& room) {
   const AreaDefinition* a = gd.area(room);
   return a ? a->name : room;
@@ -71,13 +52,13 @@ Json care_event_item(const Json& e) {
   if (kind == "fox_chased") {
     const Json& dog = jget(p, "dog");
     if ((dog.is_boolean() && dog.get<bool>()) || to_num(dog, 0.0) > 0)
-      return item(kind, "paw", fmt("%s chased a fox away from the hens!", jstr(p, "dog_name", "Your dog")));
+      return item(kind, "paw", text::fill("%s chased a fox away from the hens!", jstr(p, "dog_name", "Your dog")));
     return item(kind, "paw", "A fox came by, but the fence kept the hens safe.");
   }
   if (kind == "fox_raid")
     return item(kind, "info", "A fox scared the hens in the night. A stronger dog or a fence would help.");
   if (kind == "animal_died")
-    return item(kind, "sick", fmt("%s passed away. Animals need food and water every day.", jstr(p, "name", "An animal")));
+    return item(kind, "sick", text::fill("%s passed away. Animals need food and water every day.", jstr(p, "name", "An animal")));
   if (kind == "pet_level") {
     std::string t = jstr(p, "name", "Your pet") + " grew stronger (level " + std::to_string(jint(p, "level", 2)) + ")";
     return item(kind, "star", t);
@@ -96,8 +77,8 @@ std::string group_phrase(const GameData& gd, const Group& g) {
   const Json& p = g.payload;
   if (g.kind == "harvest") return "harvested " + std::to_string(g.qty) + " " + crop_plural(gd, jstr(p, "crop"));
   if (g.kind == "plant") return "planted " + std::to_string(g.count) + " " + crop_plural(gd, jstr(p, "crop"));
-  if (g.kind == "clean") return "cleaned the " + lower(area_name(gd, jstr(p, "room")));
-  if (g.kind == "place") return "decorated the " + lower(area_name(gd, jstr(p, "room")));
+  if (g.kind == "clean") return "cleaned the " + text::lower(area_name(gd, jstr(p, "room")));
+  if (g.kind == "place") return "decorated the " + text::lower(area_name(gd, jstr(p, "room")));
   if (g.kind == "cook") {
     const RecipeDefinition* r = gd.recipes.find(jstr(p, "recipe"));
     return "cooked " + (r ? r->name : jstr(p, "recipe"));
@@ -235,7 +216,7 @@ Json away_summary(LocalServer& s, const Json& world, const std::string& user, co
       if (room == "farm")
         out.push_back(item("spot", "sparkle", name + " turned up on the farm"));
       else
-        out.push_back(item("spot", "broom", "A bit of " + lower(name) + " appeared in the " + lower(area_name(gd, room))));
+        out.push_back(item("spot", "broom", "A bit of " + text::lower(name) + " appeared in the " + text::lower(area_name(gd, room))));
       break;
     }
   }

@@ -19,12 +19,6 @@ bool world_has_unlock(const Json& world, const std::string& id) {
   return false;
 }
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
-
 Json act_claim_chapter(LocalServer& s, Json& world, const std::string& user, const Json& payload) {
   std::string id = s.p_key(payload, "chapter");
   if (s.failed()) return Json();
@@ -145,7 +139,7 @@ bool unlock(LocalServer& s, Json& world, const std::string& user, const std::str
     }
     Json meta = Json::object();
     meta["unlock"] = id;
-    s.memory(world, Json(user), "unlock_" + id, "A new room!", "We opened up the " + lower(u->name()) + ".", meta);
+    s.memory(world, Json(user), "unlock_" + id, "A new room!", "We opened up the " + text::lower(u->name()) + ".", meta);
   } else if (u->kind() == "plots") {
     Json& farm = rec::obj(world, "farm");
     int64_t max_plots = s.cfg_int("farm.max_plots", 48);

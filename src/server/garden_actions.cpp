@@ -9,25 +9,13 @@
 #include "server/garden_cells.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
+#include "server/text.hpp"
 
 namespace tw {
 
 namespace {
 
 constexpr int64_t kGreenhouseBase = 10000;
-
-std::string fmt1(const char* f, const std::string& a) {
-  std::string out;
-  for (const char* p = f; *p; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      out += a;
-      ++p;
-    } else {
-      out += *p;
-    }
-  }
-  return out;
-}
 
 bool tilled(const Json& world, int64_t cell) {
   for (const Json& t : rec::farm::tilled(rec::world::farm(world)))
@@ -244,7 +232,7 @@ Json act_harvest(LocalServer& s, Json& world, const std::string& user, const Jso
     meta["crop"] = crop_id;
     meta["qty"] = yield;
     s.memory_once(world, Json(user), "first_harvest", "Our first harvest",
-                  fmt1("We grew %s together!", def->plural), meta);
+                  text::fill("We grew %s together!", def->plural), meta);
   }
   s.dirty("farm");
   Json r = Json::object();

@@ -26,4 +26,9 @@ bool is_space(uint32_t cp);
 // Removes leading and trailing white space (as is_space).
 std::string trim(const std::string& s);
 
+// ASCII letters lowered; other characters kept as they are.
+std::string lower(std::string s);
+// The format with its one "%s" replaced by the argument (texts that are sentences).
+std::string fill(const char* format, const std::string& arg);
+
 }  // namespace tw::text

@@ -13,6 +13,7 @@
 #include "server/records.hpp"
 #include "server/text.hpp"
 #include "server/world_functions.hpp"
+#include "server/world_process.hpp"
 
 namespace tw {
 namespace {
@@ -196,18 +197,7 @@ Json new_world_content(LocalServer& s, const std::string& world_id, const std::s
   Json farm = Json::object();
   farm["plot_count"] = s.data().cfg("farm.initial_plots", 6);
   farm["tilled"] = Json::array();
-  Json obstacles = Json::array();
-  if (const AreaDefinition* area = s.data().area("farm")) {
-    for (const Json& o : jarr(area->raw, "initial_obstacles")) {
-      if (!o.is_object()) continue;
-      Json b = Json::object();
-      b["id"] = LocalServer::rid("b_");
-      b["type"] = jstr(o, "type");
-      b["x"] = jint(o, "x");
-      b["y"] = jint(o, "y");
-      obstacles.push_back(std::move(b));
-    }
-  }
+  Json obstacles = initial_obstacles(s);
   farm["obstacles"] = std::move(obstacles);
   farm["obstacles_at"] = now;
   w["farm"] = std::move(farm);
