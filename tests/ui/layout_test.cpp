@@ -291,6 +291,33 @@ TEST_F(UiTest, ScrollerTakesTheWidthAndClampsItsOffset) {
   EXPECT_FLOAT_EQ(sc->combined_minimum_size().y, 0);
 }
 
+TEST_F(UiTest, ClearingAScrollerOrTabsKeepsThemWorking) {
+  auto* sc = add(UIKit::scroll(UIKit::vbox()));
+  sc->set_size({200, 100});
+  auto* tabs = add(std::make_unique<TabContainer>());
+  tabs->make_child<Control>("One");
+  h.step();
+  UIKit::clear(sc);
+  UIKit::clear(tabs);
+  h.step();
+  EXPECT_EQ(h.engine().draw_list().scissor_depth(), 0);
+  auto col = UIKit::vbox();
+  for (int i = 0; i < 6; ++i) block(col.get(), {50, 40});
+  sc->add(std::move(col));
+  tabs->make_child<Control>("Two");
+  tabs->make_child<Control>("Three");
+  h.step();
+  EXPECT_EQ(h.engine().draw_list().scissor_depth(), 0);
+  EXPECT_GT(sc->max_scroll(), 0.0f);
+  EXPECT_EQ(tabs->tab_bar()->tab_count(), 2);
+  EXPECT_EQ(tabs->tab_bar()->tab_title(0), "Two");
+  // Still clipped: a push and its pop around the content.
+  int pushes = 0;
+  for (const auto& cmd : h.engine().draw_list().commands())
+    if (cmd.kind == gfx::DrawCmd::Kind::Scissor && cmd.scissor.enabled) ++pushes;
+  EXPECT_GE(pushes, 1);
+}
+
 TEST_F(UiTest, ItemSlotPlacesIconAndCount) {
   auto* slot = add(UIKit::item_slot("tomato", 0, 40));
   slot->layout_now();

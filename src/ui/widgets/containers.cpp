@@ -305,8 +305,7 @@ class ScrollClipEnd : public CanvasItem {
  public:
   explicit ScrollClipEnd(ScrollContainer* owner) : CanvasItem("ScrollClipEnd"), _owner(owner) {}
   void draw(Canvas& canvas) override {
-    _owner->draw_after(canvas);
-    canvas.list().pop_scissor();
+    if (!is_queued_for_deletion()) _owner->draw_after(canvas);
   }
 
  private:
@@ -324,7 +323,15 @@ gfx::IRect screen_rect(const Canvas& canvas, Vec2 size) {
 ScrollContainer::ScrollContainer(std::string name) : Container(std::move(name)) {
   set_mouse_filter(MouseFilter::Stop);
   set_clip_contents(true);
-  _end_marker = add_child(std::make_unique<ScrollClipEnd>(this));
+  ensure_marker();
+}
+
+void ScrollContainer::ensure_marker() {
+  // Someone may have cleared every child; the clipping end comes back with the next layout.
+  if (!_end_marker || _end_marker->is_queued_for_deletion())
+    _end_marker = Ref<Node>(add_child(std::make_unique<ScrollClipEnd>(this)));
+  Node* m = _end_marker.get();
+  if (m->index() != int(child_count()) - 1) move_child(m, -1);
 }
 
 Control* ScrollContainer::content() const {
@@ -353,7 +360,7 @@ Vec2 ScrollContainer::get_minimum_size() const {
 }
 
 void ScrollContainer::arrange() {
-  if (_end_marker && _end_marker->index() != int(child_count()) - 1) move_child(_end_marker, -1);
+  ensure_marker();
   Control* c = content();
   if (!c) return;
   Vec2 m = c->combined_minimum_size();
@@ -379,10 +386,15 @@ Rect2 ScrollContainer::grabber_rect() const {
 
 void ScrollContainer::draw(Canvas& canvas) {
   if (auto box = theme_stylebox("panel")) box->draw(canvas, {{0, 0}, size()});
-  canvas.list().push_scissor(screen_rect(canvas, size()));
+  // Only with the end marker there to take the clipping off again.
+  auto* m = dynamic_cast<CanvasItem*>(_end_marker.get());
+  _clipping = m && m->visible() && !m->is_queued_for_deletion();
+  if (_clipping) canvas.list().push_scissor(screen_rect(canvas, size()));
 }
 
 void ScrollContainer::draw_after(Canvas& canvas) {
+  if (_clipping) canvas.list().pop_scissor();
+  _clipping = false;
   if (!bar_visible()) return;
   Rect2 g = grabber_rect();
   if (auto track = theme_stylebox("scroll")) track->draw(canvas, {size().x - kBarWidth, 0, kBarWidth, size().y});

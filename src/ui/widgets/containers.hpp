@@ -189,7 +189,9 @@ class ScrollContainer : public Container {
   int _finger = 0;
   Vec2 _press_local;
   float _press_scroll = 0.0f;
-  Node* _end_marker = nullptr;
+  void ensure_marker();
+  Ref<Node> _end_marker;
+  bool _clipping = false;
 };
 
 // The interface root: scaled by the player's interface size and sized to the parent (the

@@ -1178,35 +1178,47 @@ void TabBar::on_gui_input(const InputEvent& ev, Vec2 local) {
 
 TabContainer::TabContainer(std::string name) : Container(std::move(name)) {
   set_mouse_filter(MouseFilter::Stop);
-  _bar = make_child<TabBar>();
-  _bar->tab_changed.connect([this](int) {
-    sync_tabs();
-    queue_layout();
-  });
+  tab_bar();
+}
+
+TabBar* TabContainer::tab_bar() {
+  // Made again when someone cleared every child.
+  if (!_bar || _bar->is_queued_for_deletion()) {
+    auto* bar = make_child<TabBar>();
+    move_child(bar, 0);
+    bar->tab_changed.connect([this](int) {
+      sync_tabs();
+      queue_layout();
+    });
+    _bar = Ref<TabBar>(bar);
+  }
+  return _bar.get();
 }
 
 std::vector<Control*> TabContainer::pages() const {
   std::vector<Control*> out;
   for (Control* c : control_children())
-    if (c != _bar) out.push_back(c);
+    if (c != _bar.get() && !dynamic_cast<TabBar*>(c)) out.push_back(c);
   return out;
 }
 
 void TabContainer::sync_tabs() {
+  TabBar* bar = tab_bar();
   auto ps = pages();
-  if (int(ps.size()) != _bar->tab_count()) {
-    int cur = _bar->current_tab();
-    _bar->clear_tabs();
-    for (Control* p : ps) _bar->add_tab(p->name());
-    if (cur >= 0 && cur < _bar->tab_count()) _bar->set_current_tab(cur);
+  if (int(ps.size()) != bar->tab_count()) {
+    int cur = bar->current_tab();
+    bar->clear_tabs();
+    for (Control* p : ps) bar->add_tab(p->name());
+    if (cur >= 0 && cur < bar->tab_count()) bar->set_current_tab(cur);
   }
   for (int i = 0; i < int(ps.size()); ++i) {
-    if (_bar->tab_title(i) != ps[size_t(i)]->name()) _bar->set_tab_title(i, ps[size_t(i)]->name());
-    ps[size_t(i)]->set_visible(i == _bar->current_tab());
+    if (bar->tab_title(i) != ps[size_t(i)]->name()) bar->set_tab_title(i, ps[size_t(i)]->name());
+    ps[size_t(i)]->set_visible(i == bar->current_tab());
   }
 }
 
 Vec2 TabContainer::get_minimum_size() const {
+  const TabBar* bar = _bar.get();
   Vec2 page;
   for (Control* p : pages()) {
     Vec2 m = p->combined_minimum_size();
@@ -1214,23 +1226,24 @@ Vec2 TabContainer::get_minimum_size() const {
   }
   auto box = theme_stylebox("panel");
   if (box) page = page + box->minimum_size();
-  Vec2 bar = _bar->combined_minimum_size();
-  return {std::max(bar.x, page.x), bar.y + page.y};
+  Vec2 bs = bar ? bar->combined_minimum_size() : Vec2{};
+  return {std::max(bs.x, page.x), bs.y + page.y};
 }
 
 void TabContainer::arrange() {
   sync_tabs();
-  Vec2 bar = _bar->combined_minimum_size();
-  fit_child_in_rect(_bar, {0, 0, size().x, bar.y});
-  Rect2 body{0, bar.y, size().x, std::max(0.0f, size().y - bar.y)};
+  TabBar* bar = tab_bar();
+  Vec2 bs = bar->combined_minimum_size();
+  fit_child_in_rect(bar, {0, 0, size().x, bs.y});
+  Rect2 body{0, bs.y, size().x, std::max(0.0f, size().y - bs.y)};
   auto box = theme_stylebox("panel");
   Rect2 inner = box ? box->content_rect(body) : body;
   for (Control* p : pages()) fit_child_in_rect(p, inner);
 }
 
 void TabContainer::draw(Canvas& canvas) {
-  Vec2 bar = _bar->size();
-  if (auto box = theme_stylebox("panel")) box->draw(canvas, {0, bar.y, size().x, std::max(0.0f, size().y - bar.y)});
+  float top = _bar ? _bar->size().y : 0.0f;
+  if (auto box = theme_stylebox("panel")) box->draw(canvas, {0, top, size().x, std::max(0.0f, size().y - top)});
 }
 
 }  // namespace tw::ui

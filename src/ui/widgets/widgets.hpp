@@ -394,10 +394,10 @@ class TabContainer : public Container {
  public:
   explicit TabContainer(std::string name = "Tabs");
   const char* theme_type() const override { return "TabContainer"; }
-  TabBar* tab_bar() const { return _bar; }
+  TabBar* tab_bar();
   std::vector<Control*> pages() const;
-  int current_tab() const { return _bar->current_tab(); }
-  void set_current_tab(int i) { _bar->set_current_tab(i); }
+  int current_tab() { return tab_bar()->current_tab(); }
+  void set_current_tab(int i) { tab_bar()->set_current_tab(i); }
   Vec2 get_minimum_size() const override;
   void draw(Canvas& canvas) override;
 
@@ -406,7 +406,7 @@ class TabContainer : public Container {
 
  private:
   void sync_tabs();
-  TabBar* _bar;
+  Ref<TabBar> _bar;
 };
 
 }  // namespace tw::ui
