@@ -213,8 +213,9 @@ Json act_gate(LocalServer& s, Json& world, const std::string&, const Json& paylo
     return Json();
   }
   const bool open = v.get<bool>();
-  // A fence that is unpaid or storm-damaged works neither way until it is seen to.
-  if (!s.has_feature(world, "fence")) {
+  // Closing is always allowed, so livestock can be kept in even while the fence is unpaid
+  // or storm-damaged; opening needs a working fence.
+  if (open && !s.has_feature(world, "fence")) {
     s.fail("locked");
     return Json();
   }

@@ -253,11 +253,11 @@ class Gate : public FarmTest {
   }
 };
 
-TEST_F(Gate, OpeningAndClosingNeedAWorkingFence) {
+TEST_F(Gate, OpeningNeedsAWorkingFenceButClosingIsAlwaysAllowed) {
   EXPECT_EQ(gate("yes")["detail"], "open");
   EXPECT_EQ(h.act("u1", "gate")["error"], "bad_payload");
   EXPECT_EQ(gate(true)["error"], "locked");
-  EXPECT_EQ(gate(false)["error"], "locked");
+  EXPECT_TRUE(gate(false)["ok"].get<bool>());
 
   w()["features"]["fence"] = true;  // in grace once the pass has seen it
   const double t0 = h.now;
@@ -270,23 +270,17 @@ TEST_F(Gate, OpeningAndClosingNeedAWorkingFence) {
   gate(true);
   EXPECT_EQ(farm()["gate_opened_at"].get<double>(), t0);  // still open since then
 
-  h.now += 10;
-  r = gate(false);
-  ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
-  EXPECT_EQ(r["result"], Json({{"open", false}}));
-  EXPECT_FALSE(farm()["gate_open"].get<bool>());
-  EXPECT_TRUE(farm()["gate_opened_at"].is_null());
-
-  // Unpaid or storm-damaged: the gate can be neither opened nor shut, and stays as it was.
+  // Unpaid or storm-damaged: it cannot be opened, but an open gate can still be shut.
   for (const char* broken : {"unpaid", "damaged"}) {
     w()["upkeep"]["fence"] = std::string(broken) == "unpaid" ? h.now - 1 : h.now + kDay;
     if (std::string(broken) == "damaged") w()["damage"] = Json{{"fence", {{"at", h.now}}}};
     farm()["gate_open"] = true;
     farm()["gate_opened_at"] = h.now;
     EXPECT_EQ(gate(true)["error"], "locked") << broken;
-    EXPECT_EQ(gate(false)["error"], "locked") << broken;
-    EXPECT_TRUE(farm()["gate_open"].get<bool>()) << broken;
-    EXPECT_EQ(farm()["gate_opened_at"].get<double>(), h.now) << broken;
+    r = gate(false);
+    EXPECT_TRUE(r["ok"].get<bool>()) << broken << r.dump();
+    EXPECT_FALSE(farm()["gate_open"].get<bool>());
+    EXPECT_TRUE(farm()["gate_opened_at"].is_null());
   }
 }
 
