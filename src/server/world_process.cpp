@@ -24,6 +24,9 @@ namespace {
 
 constexpr int64_t kFoxCatchUpDays = 7;
 constexpr int kObstacleTries = 80;
+// Set once an old world's numbered plots were turned into cell ids, so that cells of row 0
+// (ids below 100) are never taken for legacy indexes again.
+constexpr const char* kCellIdsMarker = "cell_ids";
 
 // [x, y] of a legacy plot list entry, as a cell id; none when malformed.
 std::optional<int64_t> legacy_cell(const Json& list, int64_t index) {
@@ -252,8 +255,7 @@ void migrate_garden(LocalServer& s, Json& world) {
     farm["obstacles"] = initial_obstacles(s);
     farm["obstacles_at"] = s.now();
   }
-  // Runs on every pass: cell ids never fall below the legacy list lengths, because the
-  // farm's garden starts at row 1.
+  if (jbool(farm, kCellIdsMarker, false)) return;
   const AreaDefinition* area = s.data().area("farm");
   const Json& plots = area ? jarr(area->raw, "legacy_plots") : json_empty_array();
   const Json& orchard = area ? jarr(area->raw, "legacy_orchard_plots") : json_empty_array();
@@ -273,6 +275,8 @@ void migrate_garden(LocalServer& s, Json& world) {
       if (id) c["plot"] = *id;
     }
   }
+  // Stored with the world, so later passes leave every cell id alone.
+  rec::obj(world, "farm")[kCellIdsMarker] = true;
 }
 
 void ensure_attic(LocalServer& s, Json& world) {

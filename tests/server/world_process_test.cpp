@@ -196,7 +196,7 @@ TEST_F(WorldProcess, NeglectedAnimalsDieOnlyWhenADeathTimeIsSet) {
 
 // ---------------------------------------------------------------- migration and attic
 
-TEST_F(WorldProcess, OldGardensAreConvertedOnEveryPass) {
+TEST_F(WorldProcess, OldGardensAreConvertedOnceAndCellsOfRowZeroStay) {
   farm().erase("obstacles");
   farm().erase("obstacles_at");
   w().erase("building_pos");
@@ -218,21 +218,13 @@ TEST_F(WorldProcess, OldGardensAreConvertedOnEveryPass) {
   EXPECT_EQ(farm()["obstacles"][0]["id"].get<std::string>().rfind("b_", 0), 0u);
   EXPECT_EQ(farm()["obstacles_at"].get<double>(), h.now);
 
-  // Later passes leave the converted cell ids as they are and store no marker of their own.
-  const Json tilled = farm()["tilled"], crops = w()["crops"];
-  h.now += 10;
-  ASSERT_TRUE(h.act("u1", "energy", Json{{"value", 100}})["ok"].get<bool>());
-  EXPECT_EQ(farm()["tilled"], tilled);
-  EXPECT_EQ(w()["crops"], crops);
-  EXPECT_EQ(farm().size(), 5u) << farm().dump();  // plot_count, tilled, obstacles, obstacles_at, fox check
-
-  // The conversion is not a one-off: a legacy index still stored is converted by any pass.
+  // Later passes leave live cell ids alone, even small ones.
   farm()["tilled"] = Json::parse("[1, 302]");
   w()["crops"][1]["plot"] = 2;
   h.now += 10;
   h.act("u1", "energy", Json{{"value", 100}});
-  EXPECT_EQ(farm()["tilled"], Json::parse("[303, 302]"));
-  EXPECT_EQ(w()["crops"][1]["plot"], 304);
+  EXPECT_EQ(farm()["tilled"], Json::parse("[1, 302]"));
+  EXPECT_EQ(w()["crops"][1]["plot"], 2);
 }
 
 TEST_F(WorldProcess, AMissingAtticIsAdded) {
