@@ -208,6 +208,7 @@ std::unique_ptr<HBoxContainer> UIKit::price(int64_t amount, const std::string& c
 void UIKit::clear(Node* node) {
   if (!node) return;
   for (const auto& c : node->children()) c->queue_free();
+  if (auto* ctl = dynamic_cast<ui::Control*>(node)) ctl->update_minimum_size();
 }
 
 std::unique_ptr<ScaledRoot> UIKit::scaled_root(double ui_scale) {

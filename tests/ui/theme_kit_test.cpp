@@ -243,6 +243,9 @@ TEST_F(UiTest, ClearRemovesChildrenAtTheEndOfTheFrame) {
   UIKit::clear(box);
   EXPECT_EQ(box->child_count(), 2u);
   box->add(UIKit::label("new"));
+  // Within the frame the leaving children already take no room.
+  box->layout_now();
+  EXPECT_FLOAT_EQ(box->size().y, static_cast<Control*>(box->child(2))->size().y);
   h.step();
   ASSERT_EQ(box->child_count(), 1u);
   EXPECT_EQ(box->child(0)->text(), "new");

@@ -44,7 +44,8 @@ std::vector<Control*> Control::control_children(bool visible_only) const {
   std::vector<Control*> out;
   for (const auto& ch : children())
     if (auto* c = dynamic_cast<Control*>(ch.get()))
-      if (!visible_only || c->visible()) out.push_back(c);
+      // A child on its way out (cleared this frame) no longer takes room.
+      if (!visible_only || (c->visible() && !c->is_queued_for_deletion())) out.push_back(c);
   return out;
 }
 

@@ -182,6 +182,7 @@ class Control : public CanvasItem {
 
   // Places a child in r following its size flags (containers use it).
   static void fit_child_in_rect(Control* child, const Rect2& r);
+  // visible_only: also without the ones queued to be freed.
   std::vector<Control*> control_children(bool visible_only = false) const;
 
   // --- signals ---

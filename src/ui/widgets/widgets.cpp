@@ -1036,7 +1036,6 @@ void OptionButton::show_popup() {
   }
   list->layout_now();
   Vec2 want = list->combined_minimum_size();
-  auto box = theme_stylebox("normal");
   float pad = 8;
   float width = std::max(size().x, want.x + ScrollContainer::kBarWidth + pad * 2);
   float below = (vp.y - (origin.y + size().y * k)) / k - 4;
@@ -1050,7 +1049,6 @@ void OptionButton::show_popup() {
   pos.x = std::clamp(pos.x, 0.0f, std::max(0.0f, vp.x - width * k));
   pos.y = std::clamp(pos.y, 0.0f, std::max(0.0f, vp.y - h * k));
   panel->set_position(pos.floor());
-  (void)box;
   Node* layer = g->overlay();
   _popup = Ref<Control>(layer->add(std::move(root)));
   if (_selected >= 0) {
