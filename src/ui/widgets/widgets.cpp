@@ -531,10 +531,8 @@ void Switch::draw(Canvas& canvas) {
 // --- TextField ---
 
 void TextField::set_text(const std::string& t) {
-  std::string before = _buf.text();
   _buf.set_text(t, size_t(_max_len));
   update_minimum_size();
-  (void)before;
 }
 
 void TextField::set_max_length(int n) {
