@@ -50,7 +50,7 @@ Partner::Partner(const GameData& data, World& world, Clock& clock, Realtime& rea
       _clock(clock),
       _realtime(realtime),
       _hooks(std::move(hooks)),
-      _platform(std::move(platform)) {
+      _platform(platform.empty() ? os_platform_id() : std::move(platform)) {
   buffer = SnapshotBuffer([this] { return run_now(); },
                           _data.cfg("network.interpolation_delay_ms", 250.0) / 1000.0);
   // A rate of zero or less from the data would divide by zero.

@@ -44,7 +44,7 @@ class Partner {
   static constexpr double KEEPALIVE_SECONDS = 3.0;
   static constexpr double ROOM_PING_SECONDS = 30.0;
 
-  // `platform`: the OS name in lower case, as the presence publishes it.
+  // `platform`: the OS name in lower case, as the presence publishes it (this system's when empty).
   Partner(const GameData& data, World& world, Clock& clock, Realtime& realtime, PartnerHooks hooks,
           std::string platform = "");
   Partner(const Partner&) = delete;

@@ -488,11 +488,21 @@ TEST_F(SandboxCoupleSync, RandomPlayKeepsBothMirrorsEqualToTheServer) {
   std::cout << "[B] Ann's avatar: " << bo.partner->buffer.snapshots().size() << " snapshot(s), drawn at x="
             << seen->pos.x << " (" << seen->anim << ")\n";
   EXPECT_EQ(seen->anim, "walk");
+  // Moments that never touch the world state travel the relay too.
+  std::vector<std::string> heard;
+  bo.partner->said.connect([&](const std::string& t, bool) { heard.push_back("say:" + t); });
+  bo.partner->emote_received.connect([&](const std::string& e) { heard.push_back("emote:" + e); });
+  bo.partner->coop_ping.connect([&](const std::string& k, const Json&) { heard.push_back("coop:" + k); });
+  bo.partner->carry_received.connect([&](const std::string& i) { heard.push_back("carry:" + i); });
   ann.partner->send_say("see you at the farm\n", true);
-  std::string heard;
-  bo.partner->said.connect([&](const std::string& t, bool) { heard = t; });
+  ann.partner->send_emote("wave");
+  ann.partner->send_coop("water", Json{{"plot", 1010}});
+  ann.rt->send("carry", Json{{"i", "wood"}});
+  ann.rt->send("rest", Json{{"k", "sit"}, {"o", "o_bench"}});
   frames();
-  EXPECT_EQ(heard, "see you at the farm");
+  EXPECT_EQ(heard, (std::vector<std::string>{"say:see you at the farm", "emote:wave", "coop:water", "carry:wood"}));
+  EXPECT_EQ(bo.partner->rest_kind, "sit");
+  for (const std::string& h : heard) std::cout << "[B] heard from Ann: " << h << "\n";
 
   // The two start level: the first full states are the truth.
   frames();
@@ -559,6 +569,9 @@ TEST_F(SandboxCoupleSync, RandomPlayKeepsBothMirrorsEqualToTheServer) {
             << " full states, B heard " << bo.patches_heard << " and took " << bo.full_states
             << "; largest patch " << largest_patch << " bytes; lagging comparisons " << excused
             << "; desyncs " << desyncs << "\n";
+  for (Player* p : {&ann, &bo})
+    for (const std::string& key : p->lagging)
+      std::cout << "[" << p->profile << "] still waiting for a patch carrying '" << key << "'\n";
   EXPECT_EQ(desyncs, 0);
   EXPECT_GT(accepted, kActions / 3);
   EXPECT_GT(refused, 10);
