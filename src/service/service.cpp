@@ -127,18 +127,17 @@ double Service::wall_now() {
 }
 
 Service::Service(const GameData& data, ServiceConfig config, Store& store, std::string token_secret,
-                 std::function<double()> clock)
+                 ServerOptions server)
     : _data(data),
       _config(std::move(config)),
       _store(store),
       _secret(std::move(token_secret)),
-      _clock(std::move(clock)),
+      _clock(server.clock),
       _hub(ChannelHub::Hooks{[this](const std::string& t) { return verify_access_token(t); },
                              [this](const std::string& u, const std::string& w) { return _store.is_member(u, w); },
                              [this] { return now(); }}) {
-  ServerOptions opts;
-  if (_clock) opts.clock = _clock;
-  _server = std::make_unique<LocalServer>(_data, _db, opts);
+  server.dev_build = false;
+  _server = std::make_unique<LocalServer>(_data, _db, std::move(server));
   _last_sweep = now();
 }
 
@@ -457,7 +456,8 @@ HttpResponse Service::refresh_grant(const Json& body) {
   std::string provider = account->provider.empty() ? "email" : account->provider;
   if (row->replaced_at > 0) {
     auto child = _store.refresh_row(row->child_hash);
-    bool retry = t - row->replaced_at <= _config.refresh_retry_grace && child && child->replaced_at <= 0;
+    bool retry = _config.refresh_retry_grace > 0 && t - row->replaced_at <= _config.refresh_retry_grace && child &&
+                 child->replaced_at <= 0;
     if (retry) {
       Json s = session_body(*account, provider, session->id, next, row->replaced_at);
       _store.commit();
