@@ -102,6 +102,27 @@ TEST_F(UiTest, ButtonFiresOnReleaseInsideOnly) {
   EXPECT_EQ(world->presses(), 0);
 }
 
+TEST_F(UiTest, HidingAHeldButtonLetsGoWithoutPressing) {
+  int pressed = 0, ups = 0;
+  auto* b = add(UIKit::button("Go", [&] { ++pressed; }));
+  b->button_up.connect([&] {
+    ++ups;
+    b->release_focus();  // handlers may touch the interface state while it lets go
+  });
+  Vec2 c = centre(b);
+  h.touch_down(c);
+  h.step();
+  b->hide();
+  h.step();
+  EXPECT_FALSE(b->is_down());
+  EXPECT_EQ(ups, 1);
+  b->show();
+  h.touch_up(c);
+  h.step();
+  EXPECT_EQ(pressed, 0);
+  EXPECT_TRUE(world->seen.empty());
+}
+
 TEST_F(UiTest, MouseClickActsAsATouch) {
   int pressed = 0;
   auto* b = add(UIKit::button("Go", [&] { ++pressed; }));

@@ -809,13 +809,17 @@ void GuiContext::unhandled(const InputEvent& ev) {
 
 void GuiContext::tick() {
   // A captor that was hidden gives the pointer up; its release still stays out of the world.
+  std::vector<Ref<Control>> lost;
   for (auto& [finger, ref] : _captors) {
     Control* c = ref.get();
     if (c && !c->is_visible_in_tree()) {
+      lost.push_back(ref);
       ref.reset();
-      c->on_capture_lost();
     }
   }
+  // Told afterwards: what they do may change the captures.
+  for (auto& r : lost)
+    if (Control* c = r.get()) c->on_capture_lost();
   if (Control* f = _focus.get())
     if (!f->is_visible_in_tree()) set_focus(nullptr);
   Engine* e = _tree->engine();
