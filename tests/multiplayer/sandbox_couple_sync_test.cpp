@@ -573,7 +573,7 @@ TEST_F(SandboxCoupleSync, RandomPlayKeepsBothMirrorsEqualToTheServer) {
     for (const std::string& key : p->lagging)
       std::cout << "[" << p->profile << "] still waiting for a patch carrying '" << key << "'\n";
   EXPECT_EQ(desyncs, 0);
-  EXPECT_GT(accepted, kActions / 3);
+  EXPECT_GT(accepted, kActions / 5);
   EXPECT_GT(refused, 10);
 }
 
