@@ -312,6 +312,15 @@ TEST_F(UiTest, ControlsAnimateThroughTheirOwnTweenAccessors) {
   EXPECT_EQ(card->global_rect().center(), Vec2(50, 30));
 }
 
+TEST_F(UiTest, FocusAskedBeforeEnteringTheTreeIsTakenOnEntering) {
+  auto bar = UIKit::hbox();
+  auto* field = bar->add(std::make_unique<LineEdit>());
+  field->grab_focus();
+  EXPECT_FALSE(field->has_focus());
+  add(std::move(bar));
+  EXPECT_TRUE(field->has_focus());
+}
+
 TEST_F(UiTest, TooltipShowsAfterHoveringAndHidesOnLeaving) {
   auto* b = add(UIKit::icon_button("close", [] {}, "Close", 40));
   b->set_position({100, 100});

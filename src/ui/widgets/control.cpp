@@ -347,6 +347,10 @@ void Control::on_enter_tree() {
   _cached_parent = nullptr;
   if (Control* p = parent_control()) p->update_minimum_size();
   queue_layout();
+  if (_focus_pending) {
+    _focus_pending = false;
+    grab_focus();
+  }
 }
 
 void Control::on_exit_tree() {
@@ -379,10 +383,14 @@ void Control::set_focus_mode(FocusMode m) {
 
 void Control::grab_focus() {
   if (_focus_mode == FocusMode::None) return;
-  if (GuiContext* g = gui()) g->set_focus(this);
+  if (GuiContext* g = gui())
+    g->set_focus(this);
+  else
+    _focus_pending = true;  // taken when the control enters a tree
 }
 
 void Control::release_focus() {
+  _focus_pending = false;
   if (GuiContext* g = gui())
     if (g->focus() == this) g->set_focus(nullptr);
 }

@@ -135,6 +135,7 @@ class Control : public CanvasItem {
   std::string effective_tooltip() const;
   FocusMode focus_mode() const { return _focus_mode; }
   void set_focus_mode(FocusMode m);
+  // Before the control is in a tree, the focus comes when it enters one.
   void grab_focus();
   void release_focus();
   bool has_focus() const;
@@ -259,6 +260,7 @@ class Control : public CanvasItem {
   float _stretch = 1.0f;
   MouseFilter _filter = MouseFilter::Stop;
   FocusMode _focus_mode = FocusMode::None;
+  bool _focus_pending = false;
   std::string _tooltip;
   bool _clip = false;
   std::shared_ptr<Theme> _theme;
