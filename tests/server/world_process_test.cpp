@@ -442,5 +442,61 @@ TEST_F(WorldProcess, AnObstacleThatCannotFitDrawsNoPositions) {
   }
 }
 
+// A stored world with a field of the wrong type must still load and play: the pass runs before
+// every request, so one throw there would lock the couple out of their world.
+TEST_F(WorldProcess, OddStoredFieldsNeverStopTheWorld) {
+  const std::vector<std::pair<std::string, Json>> odd = {
+      {"/farm", 5},
+      {"/farm/tilled", Json::parse(R"([null, "a", 1.5, {}])")},
+      {"/farm/obstacles", Json::parse(R"({"a": 1})")},
+      {"/farm/obstacles", Json::parse(R"([1, null, {"id": 5, "x": "q"}])")},
+      {"/farm/fox_checked_day", "yesterday"},
+      {"/farm/gate_opened_at", "x"},
+      {"/crops", Json::parse(R"([1, null, {"plot": "x"}, {"plot": 705, "crop": 5, "planted_at": "now"}])")},
+      {"/animals", Json::parse(R"([1, {"id": 5}, {"id": "a", "species": "chicken", "born_at": "x", "escaped_at": "y", "home_x": "q"}])")},
+      {"/rooms", Json::array()},
+      {"/rooms/kitchen", 5},
+      {"/rooms/kitchen/spots", Json::parse(R"([1, {"x": "a", "type": 3}])")},
+      {"/rooms/farm/objects", Json::parse("[1, null]")},
+      {"/members/0/energy", "full"},
+      {"/members/0/exhausted_at", Json::array()},
+      {"/jobs", Json::parse(R"([1, {"id": "j", "participants": 3, "collected_at": "x"}])")},
+      {"/stats", Json::array()},
+      {"/damage", Json::parse(R"({"barn": 3, "well": {"repair_until": "x"}})")},
+      {"/upkeep", 7},
+      {"/features", Json::parse(R"({"fence": "yes", "barn": 1})")},
+      {"/building_pos", Json::parse(R"({"barn": "x"})")},
+      {"/recent_actions", Json::parse(R"([1, {"payload": 3}])")},
+      {"/storm_slot", "x"},
+      {"/inventory", Json::parse(R"({"hoe": "x", "carrot_seed": 2.5})")},
+  };
+  const std::vector<std::pair<std::string, Json>> actions = {
+      {"till", cell(5, 5)},           {"harvest", cell(5, 7)},
+      {"gate", {{"open", false}}},    {"pay_upkeep", {{"building", "barn"}, {"days", 12}}},
+      {"place", {{"room", "kitchen"}, {"item", "cupboard"}, {"x", 3}, {"y", 3}}},
+      {"clean", {{"room", "kitchen"}, {"spot", "s_1"}}},
+      {"feed_animal", {{"animal", "a"}}}, {"cook_collect", {{"job", "j"}}},
+      {"rest", {{"kind", "rested"}}},  {"energy", {{"value", 10}, {"food", 10}}},
+  };
+  std::vector<std::string> errors;
+  auto old = log::set_sink([&](log::Level l, const std::string& m) {
+    if (l == log::Level::Error) errors.push_back(m);
+  });
+  for (const auto& [where, value] : odd) {
+    SetUp();
+    every_night_a_fox();
+    add_animal("a", "chicken", Json{{"fed_at", nullptr}});
+    farm()["fox_checked_day"] = today() - 2;
+    w()[Json::json_pointer(where)] = value;
+    h.now += 2 * kDay;
+    EXPECT_TRUE(h.call("u1", "get_world_state")["ok"].get<bool>()) << where;
+    EXPECT_TRUE(h.call("u1", "session_start")["ok"].get<bool>()) << where;
+    for (const auto& [action, payload] : actions)
+      EXPECT_NE(h.act("u1", action, payload)["error"], "server_error") << where << " / " << action;
+  }
+  log::set_sink(old);
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
 }  // namespace
 }  // namespace tw::testing
