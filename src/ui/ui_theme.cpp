@@ -39,7 +39,10 @@ gfx::TextureCache* UITheme::texture_cache() { return g_cache; }
 ui::FontPtr UITheme::font() {
   // Loaded once per cache: a font's pages live in the cache it was loaded through.
   if (!g_font_loaded || g_font_cache != g_cache) {
-    g_font = std::make_shared<BitmapFont>(BitmapFont::load_or_builtin(res_path(FONT_PATH), g_cache));
+    // Without a cache nothing could draw the packaged font's pages, and the canvas would draw
+    // with the built-in font: measure with that one too, so both agree.
+    g_font = std::make_shared<BitmapFont>(g_cache ? BitmapFont::load_or_builtin(res_path(FONT_PATH), g_cache)
+                                                  : BitmapFont::builtin(nullptr));
     g_font_cache = g_cache;
     g_font_loaded = true;
   }

@@ -38,7 +38,8 @@ class UITheme {
   // The contrast flag of the last built theme (the day and night tint reads it).
   static inline bool high_contrast = false;
 
-  // The UI font: the packaged pixel font, loaded once, or the engine's built-in font.
+  // The UI font: the packaged pixel font, loaded once (per texture cache), or the engine's
+  // built-in font when the file is missing or broken, or when no texture cache is set.
   static ui::FontPtr font();
   // A new theme; sets high_contrast.
   static std::shared_ptr<ui::Theme> build(bool contrast = false);

@@ -179,6 +179,27 @@ TEST_F(PictureTheme, PicturesBecomeNineSliceBoxesAndContrastBrightensPanels) {
   EXPECT_FLOAT_EQ(bp->modulate().b, 1.05f);
 }
 
+TEST_F(PictureTheme, FontIsThePackagedOneWhenItIsAFontElseTheBuiltIn) {
+  std::filesystem::create_directories(dir / "assets/ui/fonts");
+  ASSERT_TRUE(gfx::save_png(gfx::Image(8, 8, Color::white()), (dir / "assets/ui/fonts/f.png").string()));
+  std::ofstream((dir / "assets/ui/fonts/pixel.fnt").string())
+      << "info face=\"t\" size=8\ncommon lineHeight=9 base=7 scaleW=8 scaleH=8 pages=1\n"
+      << "page id=0 file=\"f.png\"\nchar id=65 x=0 y=0 width=4 height=7 xoffset=0 yoffset=0 xadvance=5 page=0\n";
+  UITheme::set_texture_cache(&cache);
+  auto f = UITheme::font();
+  ASSERT_TRUE(f && f->valid());
+  EXPECT_FALSE(f->is_builtin());
+  EXPECT_EQ(f->line_height(16), 18);
+  EXPECT_EQ(UITheme::font(), f);  // loaded once
+  // Not a font: the built-in one.
+  std::ofstream((dir / "assets/ui/fonts/pixel.fnt").string()) << "hello";
+  UITheme::set_texture_cache(&cache);
+  EXPECT_TRUE(UITheme::font()->is_builtin());
+  // No picture cache: the built-in one, which is also what the canvas draws with.
+  UITheme::set_texture_cache(nullptr);
+  EXPECT_TRUE(UITheme::font()->is_builtin());
+}
+
 TEST_F(UiTest, ButtonWithAnActionTapsThenVibratesThenActs) {
   std::vector<std::string> calls;
   UIKit::Services s;
