@@ -516,6 +516,19 @@ TEST_F(SandboxCoupleSync, RandomPlayKeepsBothMirrorsEqualToTheServer) {
   for (int n = 1; n <= kActions; ++n) {
     Player& actor = num(0, 3) == 0 ? (n % 2 ? bo : ann) : (n % 2 ? ann : bo);
     Player& other = &actor == &ann ? bo : ann;
+    if (n % 75 == 0) {
+      // A new look is no game action: the host sends "resync" and the partner fetches; the
+      // editor itself fetches the full state afterwards, as the character screen does.
+      const int fetched = other.full_states;
+      const std::string renamed = actor.name + std::to_string(n);
+      ASSERT_TRUE(jbool(actor.await(actor.net->save_character(renamed, Json::object())), "ok"));
+      frames();
+      resync(actor);
+      EXPECT_EQ(other.full_states, fetched + 1);
+      EXPECT_EQ(other.world.partner_name(), renamed);
+      std::cout << "[" << actor.profile << "] renamed to " << renamed << "; [" << other.profile
+                << "] got the resync notice and fetched a full state\n";
+    }
     auto [action, payload] = choose(actor);
     const int heard_before = other.patches_heard;
     Json answer = actor.act(action, payload);
