@@ -259,12 +259,20 @@ Json Service::run_function(const std::string& user, const std::string& fn, const
   // Two calls that draw the same new key (invite code, request id): the loser runs once more.
   for (int attempt = 0; attempt < 3; ++attempt) {
     if (!_store.begin()) return Json();
-    Json before;
-    if (!_store.load_working_set(q, before)) {
+    if (!_store.load_working_set(q, _db)) {
       _store.rollback();
       return Json();
     }
-    _db = before;
+    // The store keeps the loaded worlds to compare with; the rest is small.
+    Json before = Json::object();
+    for (auto it = _db.begin(); it != _db.end(); ++it) {
+      if (it.key() != "worlds") {
+        before[it.key()] = it.value();
+        continue;
+      }
+      Json& w = before["worlds"] = Json::object();
+      for (auto wi = it.value().begin(); wi != it.value().end(); ++wi) w[wi.key()] = nullptr;
+    }
     _server->set_dev_build(tester);
     Json answer = _server->handle(user, fn, args);
     _server->set_dev_build(false);

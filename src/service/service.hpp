@@ -50,8 +50,10 @@ std::string url_encode(const std::string& s);
 
 class Service {
  public:
+  // `server` carries the clock (Unix seconds) and random source the game server gets; the
+  // system's when empty.
   Service(const GameData& data, ServiceConfig config, Store& store, std::string token_secret,
-          std::function<double()> clock = {});
+          ServerOptions server = {});
 
   HttpResponse handle(const HttpRequest& req);
   ChannelHub& hub() { return _hub; }

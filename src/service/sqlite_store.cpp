@@ -325,6 +325,7 @@ bool SqliteStore::load_world_with_members(const std::string& world_id, Json& db)
 
 bool SqliteStore::load_working_set(const WorkingSetQuery& q, Json& db) {
   db = Json::object();
+  _stub_log_ids.clear();
   for (const char* t : kTables) db[t] = Json::object();
   if (!load_user(q.user, db["users"]) || !load_membership(q.user, db["memberships"])) return false;
   std::string wid = to_str(jget(db["memberships"], q.user));
@@ -353,11 +354,14 @@ bool SqliteStore::load_working_set(const WorkingSetQuery& q, Json& db) {
       fail_sql("read");
       return false;
     }
-    Stmt recent(*this, "SELECT request_id, data FROM action_log WHERE user_id=? AND t>=?");
+    // The rate count reads only who and when: the recent entries come without their answers.
+    Stmt recent(*this, "SELECT request_id, t FROM action_log WHERE user_id=? AND t>=? ORDER BY t DESC LIMIT 1000");
     recent.bind(1, q.user).bind(2, q.log_since);
     while ((rc = recent.step()) == SQLITE_ROW) {
-      Json v;
-      if (parse_json(recent.text(1), v)) log_table[recent.text(0)] = std::move(v);
+      std::string id = recent.text(0);
+      if (log_table.contains(id)) continue;
+      _stub_log_ids.insert(id);
+      log_table[id] = Json{{"user", q.user}, {"t", recent.real(1)}};
     }
     if (rc != SQLITE_DONE) {
       fail_sql("read");
@@ -391,6 +395,7 @@ bool SqliteStore::write_changes(const Json& before, const Json& after, bool& con
     // Removed rows.
     for (auto it = b.begin(); it != b.end(); ++it) {
       if (a.contains(it.key())) continue;
+      if (t == "action_log" && _stub_log_ids.count(it.key())) continue;
       const char* sql = t == "users" ? "DELETE FROM users WHERE id=?"
                         : t == "worlds" ? "DELETE FROM worlds WHERE id=?"
                         : t == "invites" ? "DELETE FROM invites WHERE code=?"
@@ -408,7 +413,15 @@ bool SqliteStore::write_changes(const Json& before, const Json& after, bool& con
       const std::string& key = it.key();
       const Json& v = it.value();
       bool existed = b.contains(key);
-      if (existed && b.at(key) == v) continue;
+      if (t == "action_log" && _stub_log_ids.count(key)) continue;  // never written from a stub
+      if (existed && t == "worlds") {
+        auto lr = _loaded_revs.find(key);
+        auto c = _cache.find(key);
+        if (lr != _loaded_revs.end() && c != _cache.end() && c->second.rev == lr->second && c->second.world == v)
+          continue;
+      } else if (existed && b.at(key) == v) {
+        continue;
+      }
       int rc = SQLITE_DONE;
       if (t == "worlds") {
         if (existed) {

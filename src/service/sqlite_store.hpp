@@ -2,6 +2,7 @@
 // The embedded store: one SQLite file in WAL mode. One process, one writer.
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 
 #include "service/store.hpp"
@@ -90,6 +91,7 @@ class SqliteStore : public Store {
   std::map<std::string, int64_t> _loaded_revs;    // of the open transaction's working set
   std::map<std::string, CachedWorld> _pending;    // cache entries that wait for the commit
   std::vector<std::string> _pending_drop;
+  std::set<std::string> _stub_log_ids;  // recent log entries loaded without their answers
   int _cache_hits = 0, _cache_misses = 0;
 };
 

@@ -61,6 +61,8 @@ class Store {
   // store failure.
   virtual bool load_working_set(const WorkingSetQuery& q, Json& db) = 0;
   // Writes every row that differs between `before` and `after` (added, changed, removed).
+  // `before` is the working set as loaded; its world rows may be left null, since the store
+  // compares worlds with the copies it loaded them from.
   // A row added under a key that meanwhile exists is a conflict: false with `conflict` set.
   virtual bool write_changes(const Json& before, const Json& after, bool& conflict) = 0;
   // The world ids and names a user is a member of (at most one), and membership itself.
