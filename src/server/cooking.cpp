@@ -323,11 +323,16 @@ Json act_rest(LocalServer& s, Json& world, const std::string& user, const Json& 
       if (text::as_text(jget(rec::entry::payload(e), "kind")) == "rested") continue;
       if (!latest || rec::entry::t(e) >= rec::entry::t(*latest)) latest = &e;
     }
+    // One sleep gives one refill: a sleep already turned into "rested" counts no more.
+    const std::string used_key = "rested_sleep_" + user;
     if (!latest || text::as_text(jget(rec::entry::payload(*latest), "kind")) != "sleep" ||
-        now - rec::entry::t(*latest) < s.cfg_num("energy.sleep_seconds", 20.0)) {
+        now - rec::entry::t(*latest) < s.cfg_num("energy.sleep_seconds", 20.0) ||
+        jnum(rec::world::stats(world), used_key, -1.0) == rec::entry::t(*latest)) {
       s.fail("not_rested");
       return Json();
     }
+    const double sleep_t = rec::entry::t(*latest);
+    rec::obj(world, "stats")[used_key] = sleep_t;
     double energy = s.cfg_num("energy.max", 100.0);
     if (Json* m = s.member_ptr(world, user)) {
       (*m)["energy"] = energy;

@@ -327,12 +327,14 @@ TEST_F(Cooking, WakingUpRested) {
   EXPECT_EQ(r["result"], (Json{{"kind", "rested"}, {"energy", 100.0}}));
   EXPECT_EQ(member(0)["energy"], 100.0);
   EXPECT_EQ(member(0)["energy_at"], h.now);
-  // A "rested" does not hide the sleep before it (only other kinds count as the latest
-  // rest), and it stores nothing besides the energy; a sit afterwards hides the sleep.
+  // One sleep refills once: asking again for the same sleep pays nothing.
   h.now += 5;
-  const Json stats_before = w()["stats"];
+  refused("rest", {{"kind", "rested"}}, "not_rested");
+  // A new sleep refills again; a sit afterwards hides it.
+  ok("u1", "rest", {{"kind", "sleep"}});
+  h.now += 20;
   ok("u1", "rest", {{"kind", "rested"}});
-  EXPECT_EQ(w()["stats"], stats_before);
+  ok("u1", "rest", {{"kind", "sleep"}});
   ok("u1", "rest", {{"kind", "sit"}});
   h.now += 30;
   refused("rest", {{"kind", "rested"}}, "not_rested");
