@@ -3,6 +3,7 @@
 #include <sqlite3.h>
 
 #include <cstdio>
+#include <cstring>
 
 #include "core/log.hpp"
 
@@ -95,6 +96,16 @@ class SqliteStore::Stmt {
 };
 
 SqliteStore::SqliteStore(const std::string& path) : _path(path) {
+  // SQLite takes a very short file for an empty database and would write over it.
+  if (FILE* f = std::fopen(path.c_str(), "rb")) {
+    char head[16] = {};
+    size_t n = std::fread(head, 1, sizeof head, f);
+    std::fclose(f);
+    if (n > 0 && (n < sizeof head || std::memcmp(head, "SQLite format 3", 16) != 0)) {
+      _error = "The store " + path + " is not a store of this service; it was left as it is.";
+      return;
+    }
+  }
   int rc = sqlite3_open_v2(path.c_str(), &_db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr);
   if (rc != SQLITE_OK) {
     _error = "Cannot open the store " + path + ": " + (_db ? sqlite3_errmsg(_db) : sqlite3_errstr(rc));

@@ -49,6 +49,8 @@ TEST(SqliteStore, RefusesForeignDamagedAndNewerFilesAndLeavesThemAlone) {
     std::string content;
   };
   std::vector<Case> cases = {{"text.db", "this is not a database at all, just some words\n"},
+                             {"byte.db", "x"},
+                             {"long.db", std::string(9000, 'z')},
                              {"half.db", std::string("SQLite format 3\0", 16) + std::string(4000, 'x')}};
   for (auto& c : cases) {
     std::string p = dir + "/" + c.name;
