@@ -257,6 +257,7 @@ void migrate_garden(LocalServer& s, Json& world) {
   }
   if (jbool(farm, kCellIdsMarker, false)) return;
   const AreaDefinition* area = s.data().area("farm");
+  if (!area) return;  // without the farm's data nothing can be converted yet; try again later
   const Json& plots = area ? jarr(area->raw, "legacy_plots") : json_empty_array();
   const Json& orchard = area ? jarr(area->raw, "legacy_orchard_plots") : json_empty_array();
   if (jget(farm, "tilled").is_array()) {
