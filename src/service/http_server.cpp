@@ -12,6 +12,7 @@
 #include <boost/beast/http.hpp>
 #include <boost/beast/ssl.hpp>
 #include <boost/beast/websocket.hpp>
+#include <boost/beast/websocket/ssl.hpp>
 
 #include <chrono>
 #include <deque>
@@ -51,19 +52,24 @@ struct HttpServer::Impl {
   tcp::acceptor acceptor;
   asio::steady_timer ticker;
   std::optional<asio::signal_set> signals;
+  std::optional<asio::ssl::context> tls;
   int port = 0;
 
   awaitable<void> accept_loop();
   awaitable<void> tick_loop();
-  awaitable<void> http_session(tcp::socket socket);
-  awaitable<void> ws_session(beast::tcp_stream stream, http::request<http::string_body> req);
+  awaitable<void> tls_session(tcp::socket socket);
+  template <class Stream>
+  awaitable<void> http_session(Stream stream, std::string address);
+  template <class Stream>
+  awaitable<void> ws_session(Stream stream, http::request<http::string_body> req);
 };
 
 namespace {
 
-struct WsConn : std::enable_shared_from_this<WsConn> {
-  explicit WsConn(beast::tcp_stream&& s) : ws(std::move(s)) {}
-  websocket::stream<beast::tcp_stream> ws;
+template <class Stream>
+struct WsConn : std::enable_shared_from_this<WsConn<Stream>> {
+  explicit WsConn(Stream&& s) : ws(std::move(s)) {}
+  websocket::stream<Stream> ws;
   std::deque<std::string> queue;
   bool writing = false;
   bool gone = false;
@@ -82,7 +88,7 @@ struct WsConn : std::enable_shared_from_this<WsConn> {
   void write_next() {
     writing = true;
     ws.text(true);
-    ws.async_write(asio::buffer(queue.front()), [self = shared_from_this()](beast::error_code ec, size_t) {
+    ws.async_write(asio::buffer(queue.front()), [self = this->shared_from_this()](beast::error_code ec, size_t) {
       self->queue.pop_front();
       if (ec) {
         self->writing = false;
@@ -97,15 +103,16 @@ struct WsConn : std::enable_shared_from_this<WsConn> {
 
 }  // namespace
 
-awaitable<void> HttpServer::Impl::ws_session(beast::tcp_stream stream, http::request<http::string_body> req) {
-  auto conn = std::make_shared<WsConn>(std::move(stream));
+template <class Stream>
+awaitable<void> HttpServer::Impl::ws_session(Stream stream, http::request<http::string_body> req) {
+  auto conn = std::make_shared<WsConn<Stream>>(std::move(stream));
   beast::get_lowest_layer(conn->ws).expires_never();
   conn->ws.set_option(websocket::stream_base::timeout::suggested(beast::role_type::server));
   conn->ws.read_message_max(svc.config().max_frame_bytes);
   beast::error_code ec;
   co_await conn->ws.async_accept(req, asio::redirect_error(use_awaitable, ec));
   if (ec) co_return;
-  std::weak_ptr<WsConn> weak = conn;
+  std::weak_ptr<WsConn<Stream>> weak = conn;
   ChannelHub::ConnId id = svc.hub().open([weak](const std::string& text) {
     if (auto c = weak.lock()) c->send(text);
   });
@@ -122,16 +129,15 @@ awaitable<void> HttpServer::Impl::ws_session(beast::tcp_stream stream, http::req
   svc.hub().closed(id);
 }
 
-awaitable<void> HttpServer::Impl::http_session(tcp::socket socket) {
+template <class Stream>
+awaitable<void> HttpServer::Impl::http_session(Stream stream, std::string address) {
   beast::error_code ec;
-  std::string address = socket.remote_endpoint(ec).address().to_string();
-  beast::tcp_stream stream(std::move(socket));
   beast::flat_buffer buffer;
   for (;;) {
     http::request_parser<http::string_body> parser;
     parser.body_limit(svc.config().max_body_bytes);
     parser.header_limit(16 * 1024);
-    stream.expires_after(std::chrono::seconds(30));
+    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(30));
     co_await http::async_read(stream, buffer, parser, asio::redirect_error(use_awaitable, ec));
     if (ec == http::error::end_of_stream || ec == asio::error::eof || ec == beast::error::timeout ||
         ec == asio::error::connection_reset || ec == asio::error::operation_aborted)
@@ -182,11 +188,21 @@ awaitable<void> HttpServer::Impl::http_session(tcp::socket socket) {
     res.body() = std::move(out.body);
     res.keep_alive(keep_alive);
     res.prepare_payload();
-    stream.expires_after(std::chrono::seconds(30));
+    beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(30));
     co_await http::async_write(stream, res, asio::redirect_error(use_awaitable, ec));
     if (ec || !keep_alive) break;
   }
-  stream.socket().shutdown(tcp::socket::shutdown_send, ec);
+  beast::get_lowest_layer(stream).socket().shutdown(tcp::socket::shutdown_send, ec);
+}
+
+awaitable<void> HttpServer::Impl::tls_session(tcp::socket socket) {
+  beast::error_code ec;
+  std::string address = socket.remote_endpoint(ec).address().to_string();
+  beast::ssl_stream<beast::tcp_stream> stream(beast::tcp_stream(std::move(socket)), *tls);
+  beast::get_lowest_layer(stream).expires_after(std::chrono::seconds(30));
+  co_await stream.async_handshake(asio::ssl::stream_base::server, asio::redirect_error(use_awaitable, ec));
+  if (ec) co_return;
+  co_await http_session(std::move(stream), std::move(address));
 }
 
 awaitable<void> HttpServer::Impl::accept_loop() {
@@ -195,7 +211,12 @@ awaitable<void> HttpServer::Impl::accept_loop() {
     tcp::socket socket = co_await acceptor.async_accept(asio::redirect_error(use_awaitable, ec));
     if (ec == asio::error::operation_aborted || !acceptor.is_open()) co_return;
     if (ec) continue;
-    asio::co_spawn(ioc, http_session(std::move(socket)), asio::detached);
+    if (tls) {
+      asio::co_spawn(ioc, tls_session(std::move(socket)), asio::detached);
+    } else {
+      std::string address = socket.remote_endpoint(ec).address().to_string();
+      asio::co_spawn(ioc, http_session(beast::tcp_stream(std::move(socket)), std::move(address)), asio::detached);
+    }
   }
 }
 
@@ -219,6 +240,19 @@ bool HttpServer::start(std::string& error) {
   if (ec) {
     error = "bad listen address " + cfg.listen_address;
     return false;
+  }
+  if (!cfg.tls_cert_file.empty() || !cfg.tls_key_file.empty()) {
+    _impl->tls.emplace(asio::ssl::context::tls_server);
+    auto& ctx = *_impl->tls;
+    ctx.set_options(asio::ssl::context::default_workarounds | asio::ssl::context::no_sslv2 |
+                    asio::ssl::context::no_sslv3 | asio::ssl::context::no_tlsv1 | asio::ssl::context::no_tlsv1_1);
+    ctx.use_certificate_chain_file(cfg.tls_cert_file, ec);
+    if (!ec) ctx.use_private_key_file(cfg.tls_key_file, asio::ssl::context::pem, ec);
+    if (ec) {
+      error = "cannot use the TLS certificate " + cfg.tls_cert_file + " and key " + cfg.tls_key_file + ": " + ec.message();
+      _impl->tls.reset();
+      return false;
+    }
   }
   tcp::endpoint ep(addr, static_cast<unsigned short>(cfg.port));
   auto& acc = _impl->acceptor;

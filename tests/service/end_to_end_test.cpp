@@ -210,3 +210,42 @@ TEST_F(EndToEnd, BadInputGetsClearAnswersAndTheServiceKeepsServing) {
 
 }  // namespace
 }  // namespace tw::service::test
+
+namespace tw::service::test {
+namespace {
+
+std::string run_command(const std::string& cmd) {
+  std::string out;
+  if (FILE* p = popen(cmd.c_str(), "r")) {
+    char buf[4096];
+    size_t n;
+    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
+    pclose(p);
+  }
+  return out;
+}
+
+TEST(ServiceTls, ServesHttpsWithTheConfiguredCertificate) {
+  if (run_command("command -v openssl >/dev/null && command -v curl >/dev/null && echo yes").find("yes") ==
+      std::string::npos)
+    GTEST_SKIP() << "needs the openssl and curl programs";
+  std::string dir = temp_dir("tls");
+  run_command("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + dir +
+              "/key.pem -out " + dir + "/cert.pem 2>/dev/null");
+  ServiceProcess svc;
+  ASSERT_TRUE(svc.start({{"TLS_CERT_FILE", dir + "/cert.pem"}, {"TLS_KEY_FILE", dir + "/key.pem"}}));
+  std::string url = "https://127.0.0.1:" + std::to_string(svc.port);
+  std::string answer = run_command("curl -s --max-time 5 --cacert " + dir + "/cert.pem " + url + "/health");
+  EXPECT_EQ(answer, R"({"ok":true})");
+  // Plain HTTP on the TLS port gets nothing.
+  std::string plain = run_command("curl -s --max-time 5 http://127.0.0.1:" + std::to_string(svc.port) + "/health");
+  EXPECT_EQ(plain.find("\"ok\""), std::string::npos);
+  EXPECT_TRUE(svc.alive());
+  // A certificate that cannot be read stops the start with a message.
+  ServiceProcess broken;
+  EXPECT_FALSE(broken.start({{"TLS_CERT_FILE", dir + "/missing.pem"}, {"TLS_KEY_FILE", dir + "/key.pem"}}));
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
+}  // namespace tw::service::test

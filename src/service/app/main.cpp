@@ -111,11 +111,6 @@ int main(int argc, char** argv) {
     std::cerr << "tansywick-service: " << error << "\n";
     return 2;
   }
-  if (!cfg.tls_cert_file.empty() || !cfg.tls_key_file.empty()) {
-    std::cerr << "tansywick-service: TLS inside the service is not available in this build; "
-                 "serve plain HTTP on loopback behind a TLS proxy (see docs/service.md)\n";
-    return 2;
-  }
   if (!make_dirs(cfg.data_dir) || !make_dirs(parent_of(cfg.store_path))) {
     std::cerr << "tansywick-service: cannot make the data folder " << cfg.data_dir << "\n";
     return 1;
