@@ -139,6 +139,15 @@ void Realtime::local_server_broadcast(const std::string& event, const Json& payl
   d["kind"] = "broadcast";
   d["e"] = event;
   d["p"] = payload;
+  // A patch too big for one datagram would be lost on the way; the partner is told to fetch
+  // the whole state instead.
+  if (event == "patch" && d.dump(-1, ' ', false, Json::error_handler_t::replace).size() > RELAY_MAX_TEXT) {
+    Json notice = Json::object();
+    notice["by"] = jget(payload, "by");
+    notice["action"] = jget(payload, "action");
+    d["e"] = "resync";
+    d["p"] = std::move(notice);
+  }
   relay_send(std::move(d));
 }
 

@@ -67,6 +67,8 @@ class Realtime {
   static constexpr const char* UDP_PROFILES[] = {"A", "B", "C", "D"};
   static constexpr size_t INBOUND_BYTES = 1 << 20;
   static constexpr size_t OUTBOUND_BYTES = 1 << 18;
+  // The largest relay datagram text that still fits one UDP datagram with its tag.
+  static constexpr size_t RELAY_MAX_TEXT = 60000;
 
   // relay_mode: the configuration is local and no websocket protocol is forced.
   Realtime(std::string profile, bool relay_mode, RealtimeHooks hooks, WsFactory ws, RelayFactory relay,

@@ -312,6 +312,21 @@ TEST_F(Relay, TwoInstancesSeeEachOtherAndTheirBroadcasts) {
   EXPECT_LE(clock - silent_from, 9.1);
 }
 
+TEST_F(Relay, APatchTooBigForADatagramBecomesAResync) {
+  auto a = make("A", "ua");
+  auto b = make("B", "ub");
+  a->connect_world("w1");
+  b->connect_world("w1");
+  std::vector<Json> got;
+  b->broadcast.connect([&](const std::string& e, const Json& p) { got.push_back({{"e", e}, {"p", p}}); });
+  Json big = {{"by", "ua"}, {"action", "debug"}, {"version", 9}, {"patch", {{"blob", std::string(70000, 'x')}}}};
+  a->local_server_broadcast("patch", big);
+  frames({a.get(), b.get()});
+  ASSERT_EQ(got.size(), 1u);
+  EXPECT_EQ(got[0]["e"], "resync");
+  EXPECT_EQ(got[0]["p"], Json({{"by", "ua"}, {"action", "debug"}}));
+}
+
 TEST_F(Relay, ForgedAndForeignDatagramsAreIgnored) {
   auto a = make("A", "ua", [](const std::string& u) { return u == "ub"; });
   a->connect_world("w1");
