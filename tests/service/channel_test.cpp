@@ -65,11 +65,20 @@ TEST_F(Channel, PresenceIsKeyedByTheTokensUser) {
   for (auto& f : late.frames)
     if (jstr(f, "event") == "presence_state") state = jobj(f, "payload");
   EXPECT_TRUE(state.contains(uid(b)));
-  // B's socket going away shows as a leave.
-  sa.frames.clear();
-  svc->hub().closed(sb.id);
-  ASSERT_TRUE(sa.has("presence_diff"));
-  EXPECT_TRUE(jobj(jobj(sa.frames.back(), "payload"), "leaves").contains(uid(b)));
+  // Leaving the channel, and a socket going away, both show as a leave.
+  for (int way = 0; way < 2; ++way) {
+    sa.frames.clear();
+    if (way == 0) {
+      send(sb, topic, "phx_leave", Json::object());
+    } else {
+      ASSERT_EQ(join(sb, wid, tok(b)), "ok");
+      send(sb, topic, "presence", Json{{"type", "presence"}, {"event", "track"}, {"payload", Json::object()}});
+      sa.frames.clear();
+      svc->hub().closed(sb.id);
+    }
+    ASSERT_TRUE(sa.has("presence_diff")) << way;
+    EXPECT_TRUE(jobj(jobj(sa.frames.back(), "payload"), "leaves").contains(uid(b))) << way;
+  }
 }
 
 TEST_F(Channel, ClientBroadcastsGoToOthersAndForgedNoticesNowhere) {
