@@ -211,7 +211,7 @@ bool SqliteStore::commit() {
   }
   _in_tx = false;
   for (auto& id : _pending_drop) _cache.erase(id);
-  for (auto& [id, cw] : _pending) _cache[id] = std::move(cw);
+  for (auto& [id, cw] : _pending) cache_put(id, std::move(cw));
   _pending.clear();
   _pending_drop.clear();
   return true;
@@ -228,6 +228,16 @@ void SqliteStore::rollback() {
 }
 
 // ---- game tables ----
+
+void SqliteStore::cache_put(const std::string& id, CachedWorld cw) {
+  cw.used = ++_use;
+  _cache[id] = std::move(cw);
+  if (_cache.size() <= kCacheWorlds) return;
+  auto oldest = _cache.begin();
+  for (auto it = _cache.begin(); it != _cache.end(); ++it)
+    if (it->second.used < oldest->second.used) oldest = it;
+  if (oldest->first != id) _cache.erase(oldest);
+}
 
 bool SqliteStore::load_user(const std::string& id, Json& users) {
   if (id.empty() || users.contains(id)) return true;
@@ -275,6 +285,7 @@ bool SqliteStore::load_world(const std::string& id, Json& worlds) {
   auto it = _cache.find(id);
   if (it != _cache.end() && it->second.rev == rev) {
     ++_cache_hits;
+    it->second.used = ++_use;
     worlds[id] = it->second.world;
   } else {
     ++_cache_misses;
@@ -290,7 +301,7 @@ bool SqliteStore::load_world(const std::string& id, Json& worlds) {
       return true;
     }
     worlds[id] = v;
-    _cache[id] = CachedWorld{rev, std::move(v)};
+    cache_put(id, CachedWorld{rev, std::move(v)});
   }
   _loaded_revs[id] = rev;
   return true;

@@ -86,7 +86,12 @@ class SqliteStore : public Store {
   struct CachedWorld {
     int64_t rev = 0;
     Json world;
+    uint64_t used = 0;
   };
+  // Parsed worlds kept at most; the least recently used goes first.
+  static constexpr size_t kCacheWorlds = 512;
+  void cache_put(const std::string& id, CachedWorld cw);
+  uint64_t _use = 0;
   std::map<std::string, CachedWorld> _cache;
   std::map<std::string, int64_t> _loaded_revs;    // of the open transaction's working set
   std::map<std::string, CachedWorld> _pending;    // cache entries that wait for the commit
