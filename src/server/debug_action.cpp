@@ -42,7 +42,6 @@ void fill_can(LocalServer& s, Json& world, const std::string& user) {
 bool op_grant_testing_kit(LocalServer& s, Json& world, const std::string& user, const Json&, Json&) {
   s.earn(world, "coins", 10000);
   s.earn(world, "cozy_stars", 30);
-  const int64_t distinct_max = s.cfg_int("inventory.max_distinct_items", 120);
   for (const auto& [id, def] : s.data().items) {
     int64_t target = 0;
     if (def.category == "material") target = 200;
@@ -50,16 +49,14 @@ bool op_grant_testing_kit(LocalServer& s, Json& world, const std::string& user, 
     else if (def.category == "product") target = 10;
     else if (def.category == "seed" || def.category == "crop" || def.category == "supply") target = 20;
     if (target == 0) continue;
-    // Fill up to what a stack can hold, and never past the bag's distinct-item limit, so
-    // the kit succeeds whatever the item data holds.
+    // Fill up to what a stack can hold; a bag at its distinct-item limit still ends the kit
+    // with inventory_full rather than handing out a partial kit as a success.
     target = std::min(target, item_cap(s, id));
     int64_t held = s.inv_qty(world, id);
     if (held >= target) continue;
-    if (held == 0 && static_cast<int64_t>(rec::world::inventory(world).size()) >= distinct_max) continue;
     if (!s.inv_add(world, id, target - held)) return false;
   }
-  if (s.inv_qty(world, "basket") <= 0 && s.data().item("basket") &&
-      static_cast<int64_t>(rec::world::inventory(world).size()) < distinct_max && !s.inv_add(world, "basket", 1))
+  if (s.inv_qty(world, "basket") <= 0 && s.data().item("basket") && !s.inv_add(world, "basket", 1))
     return false;
   fill_can(s, world, user);
   s.dirty("wallet");

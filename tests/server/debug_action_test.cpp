@@ -102,6 +102,23 @@ TEST_F(Debug, WalletItemAndWorldOperations) {
   EXPECT_EQ(h.world()["farm"]["tilled"], Json({305}));
 }
 
+// The distinct-item limit is not lifted for the developer tool: a bag that cannot take a new
+// kind ends the kit, and the whole operation is dropped.
+TEST(DebugKit, BagAtItsDistinctLimitEndsTheKit) {
+  auto docs = debug_docs();
+  docs["data/balance.json"]["inventory"]["max_distinct_items"] = 2;
+  ServerHarness h(docs, /*dev_build=*/true);
+  h.add_user("u1", "Ann");
+  h.add_world("w1", {"u1"});
+  h.world()["inventory"] = Json{{"stew", 1}, {"hoe", 1}};
+  const Json before = h.world();
+  Json r = h.act("u1", "debug", {{"op", "grant_testing_kit"}});
+  EXPECT_EQ(r["error"], "inventory_full") << r.dump();
+  EXPECT_TRUE(r["detail"].is_null());
+  EXPECT_EQ(h.world()["coins"], before["coins"]);
+  EXPECT_EQ(h.world()["inventory"], before["inventory"]);
+}
+
 TEST_F(Debug, WeatherSeasonAndQuests) {
   ASSERT_TRUE(op("set_weather", {{"weather", "storm"}, {"seconds", 600}})["ok"].get<bool>());
   const Json& wo = h.world()["stats"]["weather_override"];
