@@ -202,5 +202,53 @@ TEST_F(FunctionCalls, AScriptedSessionAnswersAsTheSandboxHostDoes) {
 }
 
 
+
+// The SQLite store with failures on demand.
+class FaultyStore : public SqliteStore {
+ public:
+  using SqliteStore::SqliteStore;
+  bool fail_begin = false;
+  int conflicts = 0;
+  bool begin() override { return !fail_begin && SqliteStore::begin(); }
+  bool write_changes(const Json& before, const Json& after, bool& conflict) override {
+    if (conflicts > 0) {
+      --conflicts;
+      conflict = true;
+      return false;
+    }
+    return SqliteStore::write_changes(before, after, conflict);
+  }
+};
+
+TEST_F(FunctionCalls, StoreFailuresAnswer503AndAKeyConflictRunsOnceMore) {
+  FaultyStore faulty(dir + "/faulty.db");
+  ASSERT_TRUE(faulty.ok());
+  ServerOptions opts;
+  opts.clock = [this] { return clock; };
+  Service s(game_data(), cfg, faulty, std::string(64, 's'), opts);
+  HttpResponse up = s.handle(req("POST", "/auth/v1/signup", Json{{"email", "ann@example.com"}, {"password", "password1"}}));
+  ASSERT_EQ(up.status, 200);
+  std::string t = tok(body(up));
+  auto fn = [&](const std::string& name, const Json& args) { return s.handle(req("POST", "/rest/v1/rpc/" + name, args, t)); };
+  ASSERT_TRUE(jbool(body(fn("save_character", Json{{"p_name", "Ann"}, {"p_appearance", Json::object()}})), "ok"));
+
+  faulty.fail_begin = true;
+  HttpResponse down = fn("create_world", Json{{"p_name", "Fern Hollow"}});
+  EXPECT_EQ(down.status, 503);
+  faulty.fail_begin = false;
+  // The first write meets a taken key (as when two calls draw the same invite code); the
+  // call is run again from a fresh working set and commits once.
+  faulty.conflicts = 1;
+  Json w = body(fn("create_world", Json{{"p_name", "Fern Hollow"}}));
+  ASSERT_TRUE(jbool(w, "ok")) << w.dump();
+  Json st = body(fn("get_world_state", Json::object()));
+  EXPECT_EQ(jstr(jobj(jobj(st, "state"), "world"), "id"), jstr(jobj(jobj(w, "state"), "world"), "id"));
+  // Conflicts that do not go away end in 503, with nothing written.
+  faulty.conflicts = 100;
+  EXPECT_EQ(fn("create_invite", Json::object()).status, 503);
+  faulty.conflicts = 0;
+  Json again = body(fn("get_world_state", Json::object()));
+  EXPECT_EQ(jobj(again, "state")["invite"], jobj(st, "state")["invite"]);
+}
 }  // namespace
 }  // namespace tw::service::test
