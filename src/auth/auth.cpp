@@ -157,7 +157,7 @@ std::string Auth::check_credentials(const std::string& email, const std::string&
   if (at == std::string::npos || at == 0) return "bad_email";
   size_t dot = cleaned.find('.', at + 1);
   if (dot == std::string::npos || dot == at + 1) return "bad_email";
-  if (cleaned.size() > 254) return "bad_email";
+  if (char_count(cleaned) > 254) return "bad_email";
   if (cleaned.find_first_of(" \t\r\n\v\f") != std::string::npos) return "bad_email";
   if (char_count(password) < static_cast<size_t>(MIN_PASSWORD)) return "weak_password";
   return "";
@@ -268,19 +268,12 @@ Json Auth::dev_account(const std::string& profile) {
 Task<bool> Auth::restore() {
   if (_refresh_token.empty()) co_return false;
   set_state("signing_in");
-  if (co_await force_refresh()) {
-    set_state("signed_in");
-    co_return true;
-  }
-  // Offline: keep playing on the held tokens. The refresh that just failed for lack of network
-  // tells that as well as the gateway's flag, which no call has set yet at start-up.
-  bool offline = !_net.online() || _last_refresh_error == "network";
-  if (!_access_token.empty() && !_user_id.empty() && offline) {
-    set_state("signed_in");
-    co_return true;
-  }
-  set_state("signed_out");
-  co_return false;
+  // g++ 12 miscompiles co_await inside a condition: keep it in statements.
+  const bool refreshed = co_await force_refresh();
+  // Without a refresh, the held tokens carry on only while the gateway is offline.
+  const bool resumed = refreshed || (!_access_token.empty() && !_user_id.empty() && !_net.online());
+  set_state(resumed ? "signed_in" : "signed_out");
+  co_return resumed;
 }
 
 Task<std::string> Auth::valid_access_token() {

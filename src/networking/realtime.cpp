@@ -70,7 +70,6 @@ void Realtime::connect_world(const std::string& world_id) {
       log::warn("Sandbox realtime: UDP port busy (is another client using profile " + _profile + "?)");
     set_status("joined");
   } else {
-    _retries = 0;
     open_socket();
   }
 }

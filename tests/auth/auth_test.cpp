@@ -116,6 +116,11 @@ class HostedAuth : public ::testing::Test {
 };
 
 TEST(AuthChecks, EmailAndPasswordTable) {
+  auto repeat = [](const std::string& part, int n) {
+    std::string out;
+    for (int i = 0; i < n; ++i) out += part;
+    return out;
+  };
   struct Row {
     std::string email;
     std::string password;
@@ -133,6 +138,7 @@ TEST(AuthChecks, EmailAndPasswordTable) {
       {"ann@exa\tmple.com", "password", "bad_email", ""},
       {std::string(243, 'a') + "@example.com", "password", "bad_email", ""},  // 255 characters
       {std::string(242, 'a') + "@example.com", "password", "", nullptr},       // 254 characters
+      {std::string(230, 'a') + repeat("\xc3\xa9", 12) + "@example.com", "password", "", nullptr},  // 254 characters, 266 bytes
       {"a@b.c", "1234567", "weak_password", "a@b.c"},
       {"a@b.c", "\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9\xc3\xa9", "weak_password", "a@b.c"},  // 7 letters, 14 bytes
       {"a@b.c", "12345678", "", "a@b.c"},
@@ -319,11 +325,22 @@ TEST_F(HostedAuth, RefreshFailingForLackOfNetworkKeepsTokensAndFile) {
   EXPECT_EQ(auth->state(), "signed_in");
   EXPECT_TRUE(exists(session_path()));
 
-  // Started again without a network, the held tokens carry on.
+  // Started again without a network: while the gateway still reads online, the refresh that
+  // got no answer cannot resume, but the tokens and the file stay for a later start.
   make();
   states.clear();
+  EXPECT_FALSE(run(auth->restore()));
+  EXPECT_EQ(states, (std::vector<std::string>{"signing_in", "signed_out"}));
+  EXPECT_EQ(auth->refresh_token(), "ref-1");
+  EXPECT_TRUE(exists(session_path()));
+
+  // Once the gateway has found the network gone, the held tokens carry on.
+  net->simulate_offline();
+  EXPECT_EQ(jstr(run(net->call_rpc("get_world_state")), "error"), "network");
+  ASSERT_FALSE(net->online());
+  states.clear();
   EXPECT_TRUE(run(auth->restore()));
-  EXPECT_EQ(auth->state(), "signed_in");
+  EXPECT_EQ(states, (std::vector<std::string>{"signing_in", "signed_in"}));
   EXPECT_EQ(auth->access_token(), "acc-1");
 }
 

@@ -190,6 +190,32 @@ TEST_F(WsChannel, BackoffWaitsOneTwoFourEightThenFifteen) {
   EXPECT_NEAR(clock - dropped_at, 1.0, 0.05);
 }
 
+// Only a successful join or resume starts the backoff afresh; moving to another world does not.
+TEST_F(WsChannel, AnotherWorldKeepsTheBackoffUntilAJoinSucceeds) {
+  fail_open = true;
+  rt->connect_world("w1");
+  while (opened < 3) frame(0.01);  // three attempts have failed: the next wait is 8 s
+  rt->disconnect_world();
+  EXPECT_EQ(rt->status(), "idle");
+  statuses.clear();
+  int before = opened;
+  rt->connect_world("w2");
+  EXPECT_EQ(opened, before + 1);
+  EXPECT_EQ(statuses, (std::vector<std::string>{"reconnecting"}));
+  double started = clock;
+  while (opened == before + 1) frame(0.01);
+  EXPECT_NEAR(clock - started, 8.0, 0.05);
+
+  fail_open = false;
+  while (wire->state == WsSocket::State::Closed) frame(0.01);
+  frame();
+  reply_to_join("ok");
+  ASSERT_TRUE(rt->is_joined());
+  rt->disconnect_world();
+  rt->connect_world("w3");
+  EXPECT_EQ(rt->status(), "connecting");
+}
+
 TEST_F(WsChannel, ARefusedJoinClosesUntilAskedAgain) {
   rt->connect_world("w1");
   frame();
