@@ -1,6 +1,8 @@
 // The developer tool action.
 #include <gtest/gtest.h>
 
+#include <fstream>
+
 #include "server_harness.hpp"
 
 namespace tw::testing {
@@ -117,6 +119,18 @@ TEST(DebugKit, BagAtItsDistinctLimitEndsTheKit) {
   EXPECT_TRUE(r["detail"].is_null());
   EXPECT_EQ(h.world()["coins"], before["coins"]);
   EXPECT_EQ(h.world()["inventory"], before["inventory"]);
+}
+
+// The packaged item data fits a fresh bag whole, so the limit above never stops the real kit.
+TEST(DebugKit, PackagedDataKitFitsAFreshWorld) {
+  std::string root = TANSY_SOURCE_DIR;
+  if (!std::ifstream(root + "/data/balance.json").good()) GTEST_SKIP() << "no packaged data";
+  ServerHarness h(ServerHarness::FromFolder{}, root, /*dev_build=*/true);
+  h.add_user("u1", "Ann");
+  h.add_world("w1", {"u1"});
+  h.world()["inventory"] = h.data.cfg("start.inventory");
+  Json r = h.act("u1", "debug", {{"op", "grant_testing_kit"}});
+  EXPECT_TRUE(r["ok"].get<bool>()) << r.dump();
 }
 
 TEST_F(Debug, WeatherSeasonAndQuests) {
