@@ -13,12 +13,6 @@ namespace {
 
 constexpr int kDebugUnlockDepth = 5;
 
-bool world_has_unlock(const Json& world, const std::string& id) {
-  for (const Json& u : rec::world::unlocks(world))
-    if (u.is_string() && u.get<std::string>() == id) return true;
-  return false;
-}
-
 Json act_claim_chapter(LocalServer& s, Json& world, const std::string& user, const Json& payload) {
   std::string id = s.p_key(payload, "chapter");
   if (s.failed()) return Json();
@@ -118,12 +112,12 @@ bool unlock(LocalServer& s, Json& world, const std::string& user, const std::str
     s.fail("not_available");
     return false;
   }
-  if (world_has_unlock(world, id)) {
+  if (rec::world::has_unlock(world, id)) {
     s.fail("already_unlocked");
     return false;
   }
   std::string req = u->requires_unlock();
-  if (!req.empty() && !world_has_unlock(world, req)) {
+  if (!req.empty() && !rec::world::has_unlock(world, req)) {
     s.fail("locked");
     return false;
   }
@@ -161,7 +155,7 @@ bool debug_unlock(LocalServer& s, Json& world, const std::string& user, const st
     s.fail("not_available");
     return false;
   }
-  if (world_has_unlock(world, id)) return true;
+  if (rec::world::has_unlock(world, id)) return true;
   std::string req = u->requires_unlock();
   if (!req.empty() && depth < kDebugUnlockDepth && !debug_unlock(s, world, user, req, depth + 1)) return false;
   s.earn(world, "cozy_stars", u->cozy_stars());

@@ -13,6 +13,7 @@
 #include "server/garden_cells.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
+#include "server/text.hpp"
 
 namespace tw {
 
@@ -20,18 +21,6 @@ namespace {
 
 // Building origins must keep the whole footprint on the farm's grass band.
 constexpr int64_t kMinX = 1, kMinY = 0, kMaxRight = 35, kMaxBottom = 21;
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string fill(const std::string& pattern, const std::string& value) {
-  std::string out = pattern;
-  auto at = out.find("%s");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
 
 const Json& farm_raw(const LocalServer& s) {
   const AreaDefinition* farm = s.data().area("farm");
@@ -276,7 +265,7 @@ Json act_clean(LocalServer& s, Json& world, const std::string& user, const Json&
   Json meta = Json::object();
   meta["room"] = room;
   s.memory_once(world, Json(user), "first_clean", "Our first tidy-up",
-                fill("The %s is gone. Home sweet home.", lower(st.name("mess"))), meta);
+                text::fill("The %s is gone. Home sweet home.", text::lower(st.name("mess"))), meta);
   Json r = Json::object();
   r["room"] = room;
   r["spot"] = spot;

@@ -16,18 +16,6 @@ namespace {
 
 constexpr double kCollectedKeptSeconds = 3600.0;
 
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string fill(const std::string& pattern, const std::string& value) {
-  std::string out = pattern;
-  auto at = out.find("%s");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
-
 // amount x (1 + pct / 100), halves away from zero. The product is formed before the one
 // division, so a decimal half such as 50 x 1.15 = 57.5 stays exact and rounds up to 58.
 int64_t with_bonus_pct(int64_t amount, double pct) {
@@ -42,12 +30,6 @@ std::string job_station(const Json& job) {
 }
 
 std::string recipe_station(const RecipeDefinition& r) { return r.station.empty() ? "stove" : r.station; }
-
-bool has_unlock(const Json& world, const std::string& id) {
-  for (const auto& u : rec::world::unlocks(world))
-    if (u.is_string() && u.get_ref<const std::string&>() == id) return true;
-  return false;
-}
 
 bool kitchen_has_stove(const LocalServer& s, const Json& kitchen) {
   for (const auto& o : rec::room::objects(kitchen)) {
@@ -81,7 +63,7 @@ Json act_cook_start(LocalServer& s, Json& world, const std::string& user, const 
       s.fail("need_station");
       return Json();
     }
-    slots = has_unlock(world, "kitchen_upgrade")
+    slots = rec::world::has_unlock(world, "kitchen_upgrade")
                 ? s.cfg_int("cooking.upgraded_max_concurrent_jobs", 2)
                 : to_int(s.cfg({"cooking", "station_slots", "stove"}), 1);
   } else {
@@ -235,9 +217,9 @@ Json act_cook_collect(LocalServer& s, Json& world, const std::string& user, cons
     meta["recipe"] = recipe_id;
     if (coop_job)
       s.memory_once(world, Json(user), "first_coop_meal", "Our first meal together",
-                    fill("We cooked %s side by side.", recipe->name), meta);
+                    text::fill("We cooked %s side by side.", recipe->name), meta);
     s.memory_once(world, Json(user), "first_meal", "Home cooking",
-                  fill("The first %s from our little kitchen.", recipe->name), meta);
+                  text::fill("The first %s from our little kitchen.", recipe->name), meta);
   } else if (first) {
     s.quest_event(world, "craft", 1, recipe_id, "", station);
   }
@@ -276,7 +258,7 @@ Json act_eat(LocalServer& s, Json& world, const std::string& user, const Json& p
     Json meta = Json::object();
     meta["item"] = item;
     s.memory_once(world, Json(user), "first_dinner_date", "Dinner for two",
-                  fill("We shared %s together.", lower(def->name)), meta);
+                  text::fill("We shared %s together.", text::lower(def->name)), meta);
   }
   s.add_xp(world, user, xp);
   s.quest_event(world, "eat", 1, item);

@@ -83,6 +83,12 @@ TW_REC_ARR(audit)
 TW_REC_ARR(recent_actions)
 TW_REC_OBJ(upkeep)
 TW_REC_OBJ(damage)
+// Whether the world bought the unlock.
+inline bool has_unlock(const Json& w, const std::string& id) {
+  for (const auto& u : unlocks(w))
+    if (u.is_string() && u.get_ref<const std::string&>() == id) return true;
+  return false;
+}
 inline std::optional<int64_t> storm_slot(const Json& w) {
   const Json& v = jget(w, "storm_slot");
   if (!v.is_number()) return std::nullopt;

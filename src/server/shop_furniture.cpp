@@ -9,30 +9,13 @@
 #include "server/garden_cells.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
+#include "server/text.hpp"
 
 namespace tw {
 
 namespace {
 
 constexpr size_t kRoomObjectLimit = 80;
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
-std::string fill(const std::string& pattern, const std::string& value) {
-  std::string out = pattern;
-  auto at = out.find("%s");
-  if (at != std::string::npos) out.replace(at, 2, value);
-  return out;
-}
-
-bool has_unlock(const Json& world, const std::string& id) {
-  for (const auto& u : rec::world::unlocks(world))
-    if (u.is_string() && u.get_ref<const std::string&>() == id) return true;
-  return false;
-}
 
 Json buy_animal(LocalServer& s, Json& world, const std::string& user,
                 const ShopItemDefinition& offer, int64_t qty) {
@@ -45,7 +28,7 @@ Json buy_animal(LocalServer& s, Json& world, const std::string& user,
     s.fail("not_available");
     return Json();
   }
-  if (!species->requires_unlock.empty() && !has_unlock(world, species->requires_unlock)) {
+  if (!species->requires_unlock.empty() && !rec::world::has_unlock(world, species->requires_unlock)) {
     s.fail("locked");
     return Json();
   }
@@ -107,7 +90,7 @@ Json buy_animal(LocalServer& s, Json& world, const std::string& user,
   s.feed(world, Json(user), "buy_animal", ev);
   s.memory_once(world, Json(user), species->kind == "pet" ? "first_pet" : "first_animal",
                 "Welcome home, " + name,
-                fill("Our very first %s joined the family.", lower(species->name)), ev);
+                text::fill("Our very first %s joined the family.", text::lower(species->name)), ev);
   s.dirty("animals");
 
   Json r = Json::object();
@@ -137,7 +120,7 @@ Json buy_item(LocalServer& s, Json& world, const std::string& user, const ShopIt
   Json meta = Json::object();
   meta["item"] = item->id;
   s.memory_once(world, Json(user), "first_purchase", "Our first purchase",
-                fill("We bought a %s.", lower(item->name)), meta);
+                text::fill("We bought a %s.", text::lower(item->name)), meta);
   Json r = Json::object();
   r["offer"] = offer.id;
   r["item"] = item->id;
@@ -156,7 +139,7 @@ Json act_buy(LocalServer& s, Json& world, const std::string& user, const Json& p
     s.fail("unknown_offer");
     return Json();
   }
-  if (!offer->requires_unlock.empty() && !has_unlock(world, offer->requires_unlock)) {
+  if (!offer->requires_unlock.empty() && !rec::world::has_unlock(world, offer->requires_unlock)) {
     s.fail("locked");
     return Json();
   }

@@ -107,9 +107,9 @@ std::string lower(std::string s) {
   return s;
 }
 
-std::string fill(const char* format, const std::string& arg) {
+std::string fill(const std::string& format, const std::string& arg) {
   std::string out;
-  for (const char* p = format; *p; ++p) {
+  for (const char* p = format.c_str(); *p; ++p) {
     if (p[0] == '%' && p[1] == 's') {
       out += arg;
       ++p;

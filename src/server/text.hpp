@@ -29,6 +29,6 @@ std::string trim(const std::string& s);
 // ASCII letters lowered; other characters kept as they are.
 std::string lower(std::string s);
 // The format with its one "%s" replaced by the argument (texts that are sentences).
-std::string fill(const char* format, const std::string& arg);
+std::string fill(const std::string& format, const std::string& arg);
 
 }  // namespace tw::text
