@@ -154,7 +154,13 @@ void Realtime::pause() { _paused = true; }
 
 void Realtime::resume() {
   _paused = false;
-  if (relay() || _world_id.empty() || _socket) return;
+  if (relay() || _world_id.empty()) return;
+  if (_socket && _socket->state() == WsSocket::State::Open) return;
+  // A socket that dropped or stalled while paused is replaced at once, not waited out.
+  if (_socket) {
+    _socket->close();
+    _socket.reset();
+  }
   _retries = 0;
   _refused = false;
   open_socket();

@@ -261,6 +261,18 @@ TEST_F(WsChannel, PauseFreezesTheSocket) {
   rt->pause();
   for (int i = 0; i < 300; ++i) frame(0.1);
   EXPECT_EQ(wire->sent.size(), n);
+
+  // Lost while paused: nothing reopens until resume, which opens a new socket at once.
+  wire->state = WsSocket::State::Closed;
+  int before = opened;
+  for (int i = 0; i < 300; ++i) frame(0.1);
+  EXPECT_EQ(opened, before);
+  rt->resume();
+  EXPECT_EQ(opened, before + 1);
+  EXPECT_EQ(rt->status(), "connecting");
+  frame();
+  reply_to_join("ok");
+  EXPECT_TRUE(rt->is_joined());
 }
 
 // ---------------------------------------------------------------- relay
