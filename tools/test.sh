@@ -8,6 +8,11 @@ cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-test -j "$jobs"
 # No window or sound card is needed: drawing is off-screen and sound goes to a silent device.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
-ctest --test-dir build-test --output-on-failure -j "$jobs"
+ctest --test-dir build-test --output-on-failure -j "$jobs" | tee build-test/ctest.log
 bash tools/art/check.sh
 bash tools/web_check.sh
+# The test count again as the last line, after the asset and browser checks.
+summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build-test/ctest.log | tail -n 1)
+total=$(echo "$summary" | sed -E 's/.*out of ([0-9]+).*/\1/')
+failed=$(echo "$summary" | sed -E 's/.* ([0-9]+) tests failed.*/\1/')
+echo "tests: $((total - failed)) passed, $failed failed"
