@@ -13,6 +13,7 @@
 #include "server/garden_cells.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
+#include "server/rooms.hpp"
 #include "server/text.hpp"
 
 namespace tw {
@@ -139,17 +140,6 @@ Json act_assist(LocalServer& s, Json&, const std::string&, const Json& payload) 
   Json r = Json::object();
   r["object"] = object;
   return r;
-}
-
-// The unlocked room record under `key`, or nullptr after failing room_locked.
-Json* open_room(LocalServer& s, Json& world, const std::string& key) {
-  Json& rooms = rec::obj(world, "rooms");
-  auto it = rooms.find(key);
-  if (it == rooms.end() || !it->is_object() || !rec::room::unlocked(*it)) {
-    s.fail("room_locked");
-    return nullptr;
-  }
-  return &*it;
 }
 
 void bump_room(LocalServer& s, Json& room, const std::string& key) {

@@ -9,6 +9,7 @@
 #include "server/garden_cells.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
+#include "server/rooms.hpp"
 #include "server/text.hpp"
 
 namespace tw {
@@ -170,17 +171,6 @@ Json act_visit(LocalServer& s, Json& world, const std::string&, const Json& payl
   Json r = Json::object();
   r["place"] = place;
   return r;
-}
-
-// The unlocked room record under `key`, or nullptr after failing room_locked.
-Json* open_room(LocalServer& s, Json& world, const std::string& key) {
-  Json& rooms = rec::obj(world, "rooms");
-  auto it = rooms.find(key);
-  if (it == rooms.end() || !it->is_object() || !rec::room::unlocked(*it)) {
-    s.fail("room_locked");
-    return nullptr;
-  }
-  return &*it;
 }
 
 // The object with `id` in the room's list, or nullptr after failing no_object.
