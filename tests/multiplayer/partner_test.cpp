@@ -284,6 +284,31 @@ TEST_F(PartnerTest, APartnerWhoJustJoinedAsksForAFullState) {
   EXPECT_EQ(toasts, std::vector<std::string>{"Your partner is online [online]"});
 }
 
+TEST_F(PartnerTest, PresenceArrivalInTheRoomForcesAReportAndTheLastCandidateWins) {
+  together();
+  partner->report_position({5, 5}, "down", "idle");
+  ASSERT_EQ(wire->of("pos").size(), 1u);
+  // The partner leaves and comes back within the keepalive: standing still, we still say where we are.
+  run += 0.5;
+  partner_online("kitchen");
+  partner->report_position({5, 5}, "down", "idle");
+  run += 0.5;
+  partner_online("farm");
+  partner->report_position({5, 5}, "down", "idle");
+  EXPECT_EQ(wire->of("pos").size(), 2u);
+  // Still here on the next beat: nothing forced.
+  run += 0.5;
+  partner_online("farm");
+  partner->report_position({5, 5}, "down", "idle");
+  EXPECT_EQ(wire->of("pos").size(), 2u);
+
+  // Before the partner is a member, any other user counts, and the last one listed wins.
+  world.apply_full(Json{{"world", {{"id", "w1"}, {"status", "waiting"}}}, {"members", Json::array({member("me", "Ann")})}});
+  presences(Json{{"u1", {{"room", "bedroom"}}}, {"u2", {{"room", "attic"}}}});
+  EXPECT_TRUE(partner->online);
+  EXPECT_EQ(partner->room, "attic");
+}
+
 TEST_F(PartnerTest, ProtocolHintsOncePerRun) {
   partner_online("farm", 8);
   ASSERT_EQ(hints.size(), 1u);
