@@ -262,6 +262,18 @@ TEST_F(AudioTest, QuickMusicChangesNeverSilenceTheNewTrack) {
   EXPECT_FALSE(a_has && b_has);
 }
 
+TEST_F(AudioTest, SilenceDuringACrossFadeFadesOutBothTracks) {
+  auto a = make();
+  a->music("theme_day");
+  run(*a, 1.5);
+  a->music("theme_night");  // B fading in, A fading out
+  run(*a, 0.5);
+  a->music("theme_nowhere");
+  run(*a, 1.6);
+  EXPECT_FALSE(a->player(P::MusicA).playing);
+  EXPECT_FALSE(a->player(P::MusicB).playing);
+}
+
 TEST_F(AudioTest, AmbienceLoopThenSparseCalls) {
   auto a = make();
   a->ambience("rain");

@@ -213,6 +213,9 @@ void Audio::music(const std::string& name, double fade_s) {
     // fade-out can never stop the new track.
     play_on(in, "music", name, *snd, kSilentDb, 1.0);
     fade(in, kMusicDb, fade_s, false);
+  } else if (in.voice >= 0 && _device.is_playing(in.voice) && !(in.fading && in.stop_after)) {
+    // Mid cross-fade the incoming player still holds the previous track; silence means both go.
+    fade(in, kSilentDb, fade_s, true);
   }
 }
 
