@@ -2,6 +2,7 @@
 // anchors and the scaled root.
 #include <memory>
 
+#include "core/game_data.hpp"
 #include "ui_fixture.hpp"
 
 namespace tw::uitest {
@@ -341,6 +342,13 @@ TEST_F(UiTest, ItemSlotPlacesIconAndCount) {
 
   auto* plain = add(UIKit::item_slot("tomato"));
   EXPECT_EQ(plain->find_child("Count"), nullptr);
+
+  // The tooltip names the item through the game data.
+  GameData data;
+  UIKit::Services s;
+  s.data = &data;
+  UIKit::set_services(s);
+  EXPECT_EQ(UIKit::item_slot("fruit_tree")->tooltip(), "Fruit Tree");
 }
 
 }  // namespace
