@@ -81,7 +81,40 @@ const Json& jpath(const Json& root, std::string_view dotted) {
   }
 }
 
+namespace {
+
+// Deeper nesting than any of our files or messages use; a text nested deeper is refused
+// before parsing, since the parser recurses once per level and would run out of stack.
+constexpr int kMaxDepth = 256;
+
+bool nesting_within(std::string_view text, int limit) {
+  int depth = 0;
+  bool in_string = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (in_string) {
+      if (c == '\\')
+        ++i;
+      else if (c == '"')
+        in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '[' || c == '{') {
+      if (++depth > limit) return false;
+    } else if (c == ']' || c == '}') {
+      --depth;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 bool parse_json(std::string_view text, Json& out, std::string* error) {
+  if (!nesting_within(text, kMaxDepth)) {
+    if (error) *error = "nested too deeply";
+    return false;
+  }
   Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) {
     if (error) *error = "invalid JSON";

@@ -41,3 +41,16 @@ TEST(JsonReaders, ParseReportsFailureWithoutThrowing) {
   EXPECT_TRUE(tw::parse_json(R"({"b":1,"a":2})", out));
   EXPECT_EQ(out.begin().key(), "b");  // file order kept
 }
+
+TEST(JsonReaders, DeeplyNestedTextIsRefusedNotCrashed) {
+  Json out = 1;
+  std::string deep = std::string(200000, '[') + std::string(200000, ']');
+  std::string err;
+  EXPECT_FALSE(tw::parse_json(deep, out, &err));
+  EXPECT_EQ(out, 1);
+  EXPECT_EQ(err, "nested too deeply");
+  // Brackets inside strings do not count; ordinary nesting still parses.
+  EXPECT_TRUE(tw::parse_json(R"({"t": "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[", "a": [[[[1]]]]})", out));
+  std::string ok = std::string(200, '[') + std::string(200, ']');
+  EXPECT_TRUE(tw::parse_json(ok, out));
+}
