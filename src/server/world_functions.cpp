@@ -109,7 +109,7 @@ std::string normalise_code(const std::string& typed) {
     if (c >= 'a' && c <= 'z') out += static_cast<char>(c - 'a' + 'A');
     else if ((c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9')) out += c;
   }
-  if (out.size() == 7) out.insert(4, "-");
+  if (out.size() == 7) return out.substr(0, 4) + "-" + out.substr(4);
   return out;
 }
 

@@ -56,7 +56,7 @@ TEST(DrawOrder, DepthBeatsSceneOrderAndLayersDrawBackToFront) {
   auto* entities = area->make_child<Node2D>("Ents");
   auto* butterfly = entities->make_child<Node2D>("Butterfly");
   butterfly->set_z_index(10);  // relative: 10 above its layer
-  auto* actor = entities->make_child<Node2D>("Actor");
+  entities->make_child<Node2D>("Actor");
   auto* hud = e.root()->make_child<CanvasLayer>(10, "Hud");
   hud->make_child<Node2D>("HudItem");
   auto* sky = e.root()->make_child<CanvasLayer>(4, "Sky");

@@ -311,8 +311,11 @@ TEST_F(Shop, PlacingAPiece) {
   EXPECT_EQ(r["patch"]["rooms"].size(), 1u);
   EXPECT_TRUE(r["patch"]["rooms"].contains("kitchen"));
   // The weekly goal on the category advances too.
-  for (const auto& [k, row] : w()["quests"].items())
-    if (row["quest_id"] == "w_place") EXPECT_EQ(row["progress"], 1);
+  for (const auto& [k, row] : w()["quests"].items()) {
+    if (row["quest_id"] == "w_place") {
+      EXPECT_EQ(row["progress"], 1);
+    }
+  }
   // A floor piece does not collide with object pieces in a room.
   ok("u1", "place", {{"room", "kitchen"}, {"item", "rug"}, {"x", 2}, {"y", 4}});
 }

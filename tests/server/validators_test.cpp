@@ -114,7 +114,9 @@ TEST_F(Validators, PName) {
       continue;
     }
     EXPECT_EQ(code, c.code) << c.value.dump();
-    if (c.code != "bad_payload") EXPECT_EQ(v, c.want) << c.value.dump();
+    if (c.code != "bad_payload") {
+      EXPECT_EQ(v, c.want) << c.value.dump();
+    }
   }
   auto [v, code, detail] = run([](LocalServer& s) { return Json(s.p_name(Json::object(), "name")); });
   EXPECT_EQ(code, "bad_payload");
