@@ -1,4 +1,5 @@
 #include "auth/auth.hpp"
+#include "core/strings.hpp"
 
 #include <chrono>
 #include <cstdlib>
@@ -19,20 +20,6 @@ namespace tw {
 namespace {
 
 Json fail(const std::string& code) { return Json{{"ok", false}, {"error", code}}; }
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 // Characters, not bytes: UTF-8 continuation bytes do not count.
 size_t char_count(const std::string& s) {
@@ -152,7 +139,7 @@ void Auth::clear() {
 // ---- sign-in paths ----
 
 std::string Auth::check_credentials(const std::string& email, const std::string& password, std::string& cleaned) {
-  cleaned = lower(trim(email));
+  cleaned = ascii_lower(ascii_trim(email));
   size_t at = cleaned.find('@');
   if (at == std::string::npos || at == 0) return "bad_email";
   size_t dot = cleaned.find('.', at + 1);
@@ -236,7 +223,7 @@ Json Auth::dev_account(const std::string& profile) {
     if (parse_json(text, parsed) && parsed.is_object()) file = parsed;
   }
   Json entry = jobj(file, profile);
-  std::string email = trim(env("TANSYWICK_DEV_EMAIL_" + profile));
+  std::string email = ascii_trim(env("TANSYWICK_DEV_EMAIL_" + profile));
   std::string password = env("TANSYWICK_DEV_PASSWORD_" + profile);
   if (email.empty()) email = jstr(entry, "email");
   if (password.empty()) password = jstr(entry, "password");
@@ -246,7 +233,7 @@ Json Auth::dev_account(const std::string& profile) {
   if (email.empty()) {
     std::string tag = crypto::random_bytes(4);
     if (tag.size() != 4) return Json::object();
-    email = "dev-" + lower(profile) + "-" + crypto::hex(tag) + "@tansywick.test";
+    email = "dev-" + ascii_lower(profile) + "-" + crypto::hex(tag) + "@tansywick.test";
   }
   if (password.empty()) {
     std::string raw = crypto::random_bytes(24);

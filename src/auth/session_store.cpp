@@ -1,4 +1,5 @@
 #include "auth/session_store.hpp"
+#include "core/strings.hpp"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -18,14 +19,6 @@ namespace {
 
 const char MAGIC[] = "TWS1";
 constexpr std::size_t MAGIC_LEN = 4;
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
 
 bool write_all(int fd, const std::string& bytes) {
   size_t done = 0;
@@ -102,7 +95,7 @@ std::string SessionStore::device_id() {
   for (const char* p : {"/etc/machine-id", "/var/lib/dbus/machine-id"}) {
     std::string text;
     if (read_whole_file(p, text, 4096)) {
-      text = trim(text);
+      text = ascii_trim(text, " \t\r\n");
       if (!text.empty()) return text;
     }
   }

@@ -1,4 +1,5 @@
 #include "core/config.hpp"
+#include "core/strings.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -56,18 +57,6 @@ std::string os_platform_id() {
 
 namespace {
 
-std::string trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string upper(std::string s) {
   for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
   return s;
@@ -123,13 +112,13 @@ std::map<std::string, std::string> Config::parse_env_text(const std::string& tex
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t nl = text.find('\n', pos);
-    std::string line = trim(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+    std::string line = ascii_trim(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
     pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
     if (line.empty() || line[0] == '#') continue;
     size_t eq = line.find('=');
     if (eq == std::string::npos) continue;
-    std::string key = trim(line.substr(0, eq));
-    std::string value = trim(line.substr(eq + 1));
+    std::string key = ascii_trim(line.substr(0, eq));
+    std::string value = ascii_trim(line.substr(eq + 1));
     if (value.size() >= 2 && ((value.front() == '"' && value.back() == '"') ||
                               (value.front() == '\'' && value.back() == '\'')))
       value = value.substr(1, value.size() - 2);
@@ -181,36 +170,36 @@ Config::Config(const ConfigInput& in) {
   };
   auto has = [&](const char* key) { return v.count(key) > 0; };
 
-  _supabase_url = drop_trailing_slash(trim(get("SUPABASE_URL")));
-  _supabase_anon_key = trim(get("SUPABASE_ANON_KEY"));
-  _google_web_client_id = trim(get("GOOGLE_WEB_CLIENT_ID"));
-  _api_base_url = drop_trailing_slash(trim(get("API_BASE_URL")));
+  _supabase_url = drop_trailing_slash(ascii_trim(get("SUPABASE_URL")));
+  _supabase_anon_key = ascii_trim(get("SUPABASE_ANON_KEY"));
+  _google_web_client_id = ascii_trim(get("GOOGLE_WEB_CLIENT_ID"));
+  _api_base_url = drop_trailing_slash(ascii_trim(get("API_BASE_URL")));
   _privacy_policy_url = has("PRIVACY_POLICY_URL")
                             ? get("PRIVACY_POLICY_URL")
                             : (_api_base_url.empty() ? "" : _api_base_url + "/privacy");
   _account_deletion_url = has("ACCOUNT_DELETION_URL")
                               ? get("ACCOUNT_DELETION_URL")
                               : (_api_base_url.empty() ? "" : _api_base_url + "/delete-account");
-  _dev_auth = lower(trim(get("DEV_AUTH")));
-  _profile = upper(trim(get("PROFILE", "A")));
-  _autotest = trim(get("AUTOTEST"));
+  _dev_auth = ascii_lower(ascii_trim(get("DEV_AUTH")));
+  _profile = upper(ascii_trim(get("PROFILE", "A")));
+  _autotest = ascii_trim(get("AUTOTEST"));
   {
     std::string aj = get("AUTOJOIN");
     _autojoin = aj == "1" || aj == "true" || aj == "yes";
   }
-  _sandbox = lower(trim(get("SANDBOX", "world")));
+  _sandbox = ascii_lower(ascii_trim(get("SANDBOX", "world")));
   _app_version = in.app_version.empty() ? "0.1.0" : in.app_version;
   _is_dev_build = in.dev_build;
   _is_web = in.web;
 
-  _backend_mode = lower(trim(has("BACKEND") ? get("BACKEND") : get("BACKEND_MODE")));
+  _backend_mode = ascii_lower(ascii_trim(has("BACKEND") ? get("BACKEND") : get("BACKEND_MODE")));
 
   {
-    std::string list = lower(get("AUTH_PROVIDERS", "google"));
+    std::string list = ascii_lower(get("AUTH_PROVIDERS", "google"));
     size_t pos = 0;
     while (pos <= list.size()) {
       size_t comma = list.find(',', pos);
-      std::string piece = trim(list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
+      std::string piece = ascii_trim(list.substr(pos, comma == std::string::npos ? std::string::npos : comma - pos));
       pos = comma == std::string::npos ? list.size() + 1 : comma + 1;
       if ((piece == "google" || piece == "email") &&
           std::find(_auth_providers.begin(), _auth_providers.end(), piece) == _auth_providers.end())

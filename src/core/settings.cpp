@@ -1,4 +1,5 @@
 #include "core/settings.hpp"
+#include "core/strings.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -11,13 +12,6 @@
 namespace tw {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  size_t b = 0, e = s.size();
-  while (b < e && std::isspace(static_cast<unsigned char>(s[b]))) ++b;
-  while (e > b && std::isspace(static_cast<unsigned char>(s[e - 1]))) --e;
-  return s.substr(b, e - b);
-}
 
 enum class Kind { Bool, Real, Int, Text, Map };
 
@@ -135,7 +129,7 @@ void Settings::load() {
   size_t pos = 0;
   while (pos <= text.size()) {
     size_t nl = text.find('\n', pos);
-    std::string line = trim(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
+    std::string line = ascii_trim(text.substr(pos, nl == std::string::npos ? std::string::npos : nl - pos));
     pos = nl == std::string::npos ? text.size() + 1 : nl + 1;
     if (line.empty() || line[0] == ';' || line[0] == '#') continue;
     if (line.front() == '[') {
@@ -143,7 +137,7 @@ void Settings::load() {
         _corrupt = true;
         continue;
       }
-      section = trim(line.substr(1, line.size() - 2));
+      section = ascii_trim(line.substr(1, line.size() - 2));
       if (section == "settings") saw_section = true;
       continue;
     }
@@ -153,10 +147,10 @@ void Settings::load() {
       _corrupt = true;
       continue;
     }
-    std::string key = trim(line.substr(0, eq));
+    std::string key = ascii_trim(line.substr(0, eq));
     if (jget(defaults(), key).is_null()) continue;  // another version's key
     Json parsed;
-    if (!parse_json(trim(line.substr(eq + 1)), parsed)) {
+    if (!parse_json(ascii_trim(line.substr(eq + 1)), parsed)) {
       _corrupt = true;
       continue;
     }
@@ -167,7 +161,7 @@ void Settings::load() {
     }
     _values[key] = fit;
   }
-  if (!saw_section && !trim(text).empty()) _corrupt = true;
+  if (!saw_section && !ascii_trim(text).empty()) _corrupt = true;
   if (_corrupt) log::warn("Settings file is damaged; using defaults where it cannot be read: " + _path);
   apply_all();
 }

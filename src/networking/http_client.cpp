@@ -1,4 +1,5 @@
 #include "networking/http_client.hpp"
+#include "core/strings.hpp"
 
 #include <deque>
 #include <string>
@@ -7,14 +8,6 @@
 namespace tw {
 
 namespace {
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
 
 bool all_digits(const std::string& s) {
   if (s.empty() || s.size() > 5) return false;
@@ -80,9 +73,9 @@ std::vector<std::pair<std::string, std::string>> split_header_lines(const std::v
   for (const std::string& line : lines) {
     size_t colon = line.find(':');
     if (colon == std::string::npos) continue;
-    std::string name = trim(line.substr(0, colon));
+    std::string name = ascii_trim(line.substr(0, colon), " \t\r\n");
     if (name.empty()) continue;
-    out.emplace_back(name, trim(line.substr(colon + 1)));
+    out.emplace_back(name, ascii_trim(line.substr(colon + 1), " \t\r\n"));
   }
   return out;
 }

@@ -1,4 +1,5 @@
 #include "networking/local_backend.hpp"
+#include "core/strings.hpp"
 
 #include <sys/stat.h>
 #include <sys/types.h>
@@ -32,20 +33,6 @@ void sleep_ms(int ms) {
   timespec ts{ms / 1000, (ms % 1000) * 1000000L};
   while (nanosleep(&ts, &ts) != 0 && errno == EINTR) {
   }
-}
-
-std::string trim(const std::string& s) {
-  const char* ws = " \t\r\n\v\f";
-  size_t b = s.find_first_not_of(ws);
-  if (b == std::string::npos) return "";
-  size_t e = s.find_last_not_of(ws);
-  return s.substr(b, e - b + 1);
-}
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
 }
 
 // Never throws on odd text: a bad UTF-8 sequence is replaced rather than failing the write.
@@ -284,7 +271,7 @@ Json LocalBackend::call_now(const std::string& fn, const Json& args) {
 Json LocalBackend::local_session() {
   std::string id;
   std::string text;
-  if (read_text_file(_user_file, text)) id = trim(text);
+  if (read_text_file(_user_file, text)) id = ascii_trim(text);
   if (id.empty()) id = _session_id_fallback;
   if (id.empty()) {
     id = LocalServer::uuid();
@@ -341,10 +328,10 @@ Task<Json> LocalBackend::delete_account() { co_return delete_account_now(); }
 
 Json LocalBackend::recover_account_now(const std::string& world_name, const std::string& birth_date) {
   load_db();
-  const std::string wanted = lower(trim(world_name));
+  const std::string wanted = ascii_lower(ascii_trim(world_name));
   const Json& users = _server->table("users");
   for (const auto& [id, world] : _server->table("worlds").items()) {
-    if (lower(trim(jstr(world, "name"))) != wanted) continue;
+    if (ascii_lower(ascii_trim(jstr(world, "name"))) != wanted) continue;
     for (const Json& m : jarr(world, "members")) {
       const Json& profile = jobj(jobj(users, jstr(m, "user_id")), "profile");
       const Json& stored = jget(profile, "birth_date");

@@ -1,4 +1,5 @@
 #include "networking/net.hpp"
+#include "core/strings.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -24,11 +25,6 @@ namespace {
 bool is_network(const Json& answer) { return jstr(answer, "error") == "network"; }
 
 Json not_a_result() { return Json{{"ok", false}, {"error", "server"}}; }
-
-std::string lower(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-  return s;
-}
 
 }  // namespace
 
@@ -253,7 +249,7 @@ std::string Net::friendly(const Json& answer) const {
   if (code == "bag_full" && detail.is_string() && _data) {
     const std::string item = detail.get<std::string>();
     if (const ItemDefinition* def = _data->item(item)) {
-      const std::string name = lower(def->name.empty() ? item : def->name);
+      const std::string name = ascii_lower(def->name.empty() ? item : def->name);
       const int64_t held = links.item_qty ? links.item_qty(item) : 0;
       char buf[512];
       if (held > 0) {

@@ -1,5 +1,7 @@
 #include "server/text.hpp"
 
+#include "core/strings.hpp"
+
 #include <cmath>
 #include <cstdio>
 
@@ -101,11 +103,7 @@ std::string trim(const std::string& s) {
   return encode(cps, b, e);
 }
 
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
+std::string lower(std::string s) { return ascii_lower(std::move(s)); }
 
 std::string fill(const std::string& format, const std::string& arg) {
   std::string out;

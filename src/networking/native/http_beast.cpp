@@ -23,6 +23,7 @@
 #include <string>
 
 #include "core/log.hpp"
+#include "core/strings.hpp"
 #include "networking/http_client.hpp"
 
 namespace tw {
@@ -34,12 +35,6 @@ namespace ssl = asio::ssl;
 using tcp = asio::ip::tcp;
 
 namespace {
-
-std::string lower(std::string s) {
-  for (char& c : s)
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  return s;
-}
 
 // gzip (or zlib-wrapped deflate) to plain bytes, refusing output beyond `cap`.
 bool inflate_body(const std::string& in, std::string& out, std::size_t cap) {
@@ -197,7 +192,7 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
     if (msg.body().size() > HttpClient::MAX_BODY) return finish_network("too large");
     HttpResponse r;
     r.status = static_cast<int>(msg.result_int());
-    std::string encoding = lower(std::string(msg[http::field::content_encoding]));
+    std::string encoding = ascii_lower(std::string(msg[http::field::content_encoding]));
     if (encoding == "gzip" || encoding == "x-gzip" || encoding == "deflate") {
       if (!inflate_body(msg.body(), r.body, HttpClient::MAX_BODY)) return finish_network("decode");
     } else {
