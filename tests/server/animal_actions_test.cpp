@@ -1,7 +1,7 @@
 // Feeding, watering, petting, collecting, naming and placing animals; pets levelling up.
 #include <gtest/gtest.h>
 
-#include "server_harness.hpp"
+#include "couple_action_test.hpp"
 
 namespace tw::testing {
 namespace {
@@ -32,16 +32,11 @@ std::map<std::string, Json> animal_docs() {
   return d;
 }
 
-class Animals : public ::testing::Test {
+class Animals : public CoupleActionTest {
  public:
-  Animals() : h(animal_docs()) {
-    h.add_user("u1", "Ann");
-    h.add_user("u2", "Bo");
-    h.add_world("w1", {"u1", "u2"});
+  Animals() : CoupleActionTest(animal_docs()) {
   }
 
-  Json& w() { return h.world(); }
-  Json& inv() { return w()["inventory"]; }
   Json& animal(const std::string& id) {
     for (auto& a : w()["animals"])
       if (a["id"] == id) return a;
@@ -74,23 +69,6 @@ class Animals : public ::testing::Test {
     a["happiness"] = happiness;
     return a;
   }
-
-  Json ok(const std::string& user, const std::string& action, const Json& payload) {
-    Json r = h.act(user, action, payload);
-    EXPECT_TRUE(r["ok"].get<bool>()) << action << " " << payload.dump() << " -> " << r.dump();
-    return r;
-  }
-  void refused(const std::string& action, const Json& payload, const std::string& code,
-               const Json& detail = Json()) {
-    Json before = w();
-    Json r = h.act("u1", action, payload);
-    EXPECT_FALSE(r["ok"].get<bool>()) << action << " " << payload.dump();
-    EXPECT_EQ(r["error"], code) << action << " " << payload.dump();
-    EXPECT_EQ(r["detail"], detail) << action << " " << payload.dump();
-    EXPECT_EQ(w(), before) << payload.dump();
-  }
-
-  ServerHarness h;
 };
 
 TEST_F(Animals, PayloadIsValidatedBeforeTheLookup) {

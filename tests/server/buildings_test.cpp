@@ -4,7 +4,7 @@
 #include <functional>
 
 #include "server/buildings.hpp"
-#include "server_harness.hpp"
+#include "couple_action_test.hpp"
 
 namespace tw::testing {
 namespace {
@@ -46,31 +46,11 @@ std::map<std::string, Json> building_docs() {
   return d;
 }
 
-class Buildings : public ::testing::Test {
+class Buildings : public CoupleActionTest {
  public:
-  Buildings() : h(building_docs()) {
-    h.add_user("u1", "Ann");
-    h.add_user("u2", "Bo");
-    h.add_world("w1", {"u1", "u2"});
+  Buildings() : CoupleActionTest(building_docs()) {
   }
 
-  Json& w() { return h.world(); }
-  Json& inv() { return w()["inventory"]; }
-
-  Json ok(const std::string& user, const std::string& action, const Json& payload) {
-    Json r = h.act(user, action, payload);
-    EXPECT_TRUE(r["ok"].get<bool>()) << action << " " << payload.dump() << " -> " << r.dump();
-    return r;
-  }
-  void refused(const std::string& action, const Json& payload, const std::string& code,
-               const Json& detail = Json()) {
-    Json before = w();
-    Json r = h.act("u1", action, payload);
-    EXPECT_FALSE(r["ok"].get<bool>()) << action << " " << payload.dump();
-    EXPECT_EQ(r["error"], code) << action << " " << payload.dump();
-    EXPECT_EQ(r["detail"], detail) << action << " " << payload.dump();
-    EXPECT_EQ(w(), before) << payload.dump();
-  }
   void crop_at(int64_t x, int64_t y) {
     w()["crops"].push_back({{"id", "c_" + std::to_string(y * 100 + x)}, {"plot", y * 100 + x},
                             {"crop", "carrot"}, {"planted_at", h.now}});
@@ -85,8 +65,6 @@ class Buildings : public ::testing::Test {
     settle_building(h.s(), copy, feature);
     return copy;
   }
-
-  ServerHarness h;
 };
 
 TEST_F(Buildings, MoveBuildingRefusalsInCheckOrder) {

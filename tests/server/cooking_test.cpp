@@ -1,7 +1,7 @@
 // Cooking jobs (start, join, collect), meals and rest.
 #include <gtest/gtest.h>
 
-#include "server_harness.hpp"
+#include "couple_action_test.hpp"
 
 namespace tw::testing {
 namespace {
@@ -28,18 +28,13 @@ std::map<std::string, Json> cooking_docs() {
   return d;
 }
 
-class Cooking : public ::testing::Test {
+class Cooking : public CoupleActionTest {
  public:
-  Cooking() : h(cooking_docs()) {
-    h.add_user("u1", "Ann");
-    h.add_user("u2", "Bo");
-    h.add_world("w1", {"u1", "u2"});
+  Cooking() : CoupleActionTest(cooking_docs()) {
     kitchen()["objects"].push_back({{"id", "o_0000000001"}, {"type", "table"}, {"x", 1}, {"y", 1}});
     kitchen()["objects"].push_back({{"id", "o_0000000002"}, {"type", "stove"}, {"x", 4}, {"y", 1}});
   }
 
-  Json& w() { return h.world(); }
-  Json& inv() { return w()["inventory"]; }
   Json& kitchen() { return w()["rooms"]["kitchen"]; }
   Json& member(int i) { return w()["members"][i]; }
   Json& job(const std::string& id) {
@@ -56,22 +51,6 @@ class Cooking : public ::testing::Test {
     Json r = ok(user, "cook_start", {{"recipe", recipe}});
     return r["result"]["job"].is_string() ? r["result"]["job"].get<std::string>() : "";
   }
-  Json ok(const std::string& user, const std::string& action, const Json& payload) {
-    Json r = h.act(user, action, payload);
-    EXPECT_TRUE(r["ok"].get<bool>()) << action << " " << payload.dump() << " -> " << r.dump();
-    return r;
-  }
-  void refused(const std::string& action, const Json& payload, const std::string& code,
-               const Json& detail = Json(), const std::string& user = "u1") {
-    Json before = w();
-    Json r = h.act(user, action, payload);
-    EXPECT_FALSE(r["ok"].get<bool>()) << action << " " << payload.dump();
-    EXPECT_EQ(r["error"], code) << action << " " << payload.dump();
-    EXPECT_EQ(r["detail"], detail) << action << " " << payload.dump();
-    EXPECT_EQ(w(), before) << payload.dump();
-  }
-
-  ServerHarness h;
 };
 
 TEST_F(Cooking, StartRefusalsInCheckOrder) {

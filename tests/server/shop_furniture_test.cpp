@@ -6,7 +6,7 @@
 
 #include "core/paths.hpp"
 #include "couple_helper.hpp"
-#include "server_harness.hpp"
+#include "couple_action_test.hpp"
 
 namespace tw::testing {
 namespace {
@@ -65,32 +65,13 @@ std::map<std::string, Json> shop_docs() {
   return d;
 }
 
-class Shop : public ::testing::Test {
+class Shop : public CoupleActionTest {
  public:
-  Shop() : h(shop_docs()) {
-    h.add_user("u1", "Ann");
-    h.add_user("u2", "Bo");
-    h.add_world("w1", {"u1", "u2"});
+  Shop() : CoupleActionTest(shop_docs()) {
   }
 
-  Json& w() { return h.world(); }
-  Json& inv() { return w()["inventory"]; }
   Json& kitchen() { return w()["rooms"]["kitchen"]; }
 
-  Json ok(const std::string& user, const std::string& action, const Json& payload) {
-    Json r = h.act(user, action, payload);
-    EXPECT_TRUE(r["ok"].get<bool>()) << action << " " << payload.dump() << " -> " << r.dump();
-    return r;
-  }
-  void refused(const std::string& action, const Json& payload, const std::string& code,
-               const Json& detail = Json()) {
-    Json before = w();
-    Json r = h.act("u1", action, payload);
-    EXPECT_FALSE(r["ok"].get<bool>()) << payload.dump();
-    EXPECT_EQ(r["error"], code) << payload.dump();
-    EXPECT_EQ(r["detail"], detail) << payload.dump();
-    EXPECT_EQ(w(), before) << payload.dump();
-  }
   Json& add_object(const std::string& room, const std::string& id, const std::string& type,
                    int64_t x, int64_t y, int64_t rot = 0) {
     Json o = {{"id", id}, {"type", type}, {"x", x}, {"y", y}, {"rot", rot}};
@@ -102,8 +83,6 @@ class Shop : public ::testing::Test {
       if (m["event_type"] == type) return true;
     return false;
   }
-
-  ServerHarness h;
 };
 
 TEST_F(Shop, BuyRefusalsInCheckOrder) {
