@@ -234,12 +234,6 @@ std::string LocalServer::p_str(const Json& payload, const std::string& key, size
 
 namespace {
 
-bool name_space(uint32_t c) {
-  return (c >= 0x09 && c <= 0x0D) || c == 0x20 || c == 0xA0 || c == 0x1680 ||
-         (c >= 0x2000 && c <= 0x200A) || c == 0x2028 || c == 0x2029 || c == 0x202F ||
-         c == 0x205F || c == 0x3000;
-}
-
 bool name_refused(uint32_t c) {
   if (c <= 0x1F) return true;
   switch (c) {
@@ -264,8 +258,8 @@ std::string LocalServer::p_name(const Json& payload, const std::string& key, siz
   if (!v.is_string()) return "";
   auto cps = text::decode(raw);
   size_t b = 0, e = cps.size();
-  while (b < e && name_space(cps[b])) ++b;
-  while (e > b && name_space(cps[e - 1])) --e;
+  while (b < e && text::is_space(cps[b])) ++b;
+  while (e > b && text::is_space(cps[e - 1])) --e;
   std::string trimmed = text::encode(cps, b, e);
   size_t len = e - b;
   bool bad = len < 1 || len > max_len;
