@@ -1,9 +1,4 @@
 #include "server/action_groups.hpp"
-#include "server/away.hpp"
-#include "server/book_actions.hpp"
-#include "server/couple_actions.hpp"
-#include "server/debug_action.hpp"
-#include "server/world_functions.hpp"
 
 namespace tw {
 

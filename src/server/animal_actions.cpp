@@ -77,10 +77,7 @@ Json act_feed_animal(LocalServer& s, Json& world, const std::string& user, const
   if (!a) return Json();
   const double now = s.now();
   AnimalStatus st = GameRules::animal_status(s.data(), *a, now);
-  if (!st.can_feed) {
-    s.fail("not_hungry");
-    return Json();
-  }
+  if (!st.can_feed) return s.refuse("not_hungry");
   std::string species = rec::animal::species(*a);
   const AnimalDefinition* def = s.data().animals.find(species);
   static const std::vector<std::string> kNone;
@@ -91,13 +88,9 @@ Json act_feed_animal(LocalServer& s, Json& world, const std::string& user, const
         item = f;
         break;
       }
-    if (item.empty()) {
-      s.fail("need_feed");
-      return Json();
-    }
+    if (item.empty()) return s.refuse("need_feed");
   } else if (std::find(foods.begin(), foods.end(), item) == foods.end()) {
-    s.fail("wrong_food");
-    return Json();
+    return s.refuse("wrong_food");
   }
   int64_t happiness = std::min<int64_t>(
       100, GameRules::animal_base_happiness(s.data(), *a, now) + s.cfg_int("animals.happiness_feed", 10));
@@ -127,21 +120,12 @@ Json act_water_animal(LocalServer& s, Json& world, const std::string& user, cons
   Json* a = find_animal(s, world, id);
   if (!a) return Json();
   AnimalStatus st = GameRules::animal_status(s.data(), *a, s.now());
-  if (!st.needs_water) {
-    s.fail("no_water_needed");
-    return Json();
-  }
-  if (!st.can_water) {
-    s.fail("not_thirsty");
-    return Json();
-  }
+  if (!st.needs_water) return s.refuse("no_water_needed");
+  if (!st.can_water) return s.refuse("not_thirsty");
   std::string species = rec::animal::species(*a);
   Json* m = s.member_ptr(world, user);
   int64_t water = m ? rec::member::water(*m) : 0;
-  if (water < 1) {
-    s.fail("need_water");
-    return Json();
-  }
+  if (water < 1) return s.refuse("need_water");
   (*m)["water"] = water - 1;
   s.dirty("members");
   (*animal_at(world, id))["watered_at"] = s.now();
@@ -203,31 +187,16 @@ Json act_collect_product(LocalServer& s, Json& world, const std::string& user, c
   if (!a) return Json();
   std::string species = rec::animal::species(*a);
   const AnimalDefinition* def = s.data().animals.find(species);
-  if (!def || def->product_item.empty()) {
-    s.fail("nothing_to_collect");
-    return Json();
-  }
-  if (species != "fish" && s.inv_qty(world, "basket") < 1) {
-    s.fail("need_basket");
-    return Json();
-  }
+  if (!def || def->product_item.empty()) return s.refuse("nothing_to_collect");
+  if (species != "fish" && s.inv_qty(world, "basket") < 1) return s.refuse("need_basket");
   Json eval = s.animal_eval(*a, false);
-  if (jbool(eval, "sick")) {
-    s.fail("animal_sick");
-    return Json();
-  }
-  if (!jbool(eval, "product_ready")) {
-    s.fail("not_ready");
-    return Json();
-  }
+  if (jbool(eval, "sick")) return s.refuse("animal_sick");
+  if (!jbool(eval, "product_ready")) return s.refuse("not_ready");
   const std::string& product = def->product_item;
   int64_t qty = jint(eval, "happiness") >= s.cfg_int("animals.happiness_bonus_threshold", 90) ? 2 : 1;
   // What the bag cannot take is lost; the animal must be fed again either way.
   int64_t got = s.bag_fit(world, product, qty);
-  if (got <= 0) {
-    s.fail("bag_full", product);
-    return Json();
-  }
+  if (got <= 0) return s.refuse("bag_full", product);
   std::string name = rec::animal::name(*a);
   if (!s.inv_add(world, product, got)) return Json();
   (*animal_at(world, id))["last_collected_at"] = s.now();
@@ -271,17 +240,11 @@ Json act_place_animal(LocalServer& s, Json& world, const std::string&, const Jso
   Json* a = find_animal(s, world, id);
   if (!a) return Json();
   const AnimalDefinition* def = s.data().animals.find(rec::animal::species(*a));
-  if (!def || def->kind != "livestock") {
-    s.fail("cannot_carry");
-    return Json();
-  }
+  if (!def || def->kind != "livestock") return s.refuse("cannot_carry");
   const AreaDefinition* farm = s.data().area("farm");
   std::string code = GameRules::animal_spot_error(
       s.data(), farm ? farm->raw : json_empty_object(), garden_of(s, world), Cell{x, y});
-  if (!code.empty()) {
-    s.fail(code);
-    return Json();
-  }
+  if (!code.empty()) return s.refuse(code);
   (*a)["home_x"] = x;
   (*a)["home_y"] = y;
   s.dirty("animals");

@@ -7,6 +7,7 @@
 
 #include "core/game_data.hpp"
 #include "core/rules/game_rules.hpp"
+#include "server/action_groups.hpp"
 #include "server/away.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"

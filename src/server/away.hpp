@@ -3,7 +3,6 @@
 #include <string>
 
 #include "core/json.hpp"
-#include "server/action_table.hpp"
 
 namespace tw {
 
@@ -11,7 +10,5 @@ class LocalServer;
 
 // Items {kind, icon, text} for `user` since `since` (a time, or null: no earlier visit).
 Json away_summary(LocalServer& s, const Json& world, const std::string& user, const Json& since);
-// Installs away_summary as the session-start hook.
-void register_away_summary(ActionTable& t);
 
 }  // namespace tw

@@ -118,10 +118,7 @@ Json act_store(LocalServer& s, Json& world, const std::string&, const Json& payl
   std::string item = s.p_key(payload, "item");
   int64_t qty = s.p_int(payload, "qty", 1, 999);
   if (s.failed()) return Json();
-  if (!s.attic_works(world)) {
-    s.fail("locked");
-    return Json();
-  }
+  if (!s.attic_works(world)) return s.refuse("locked");
   if (!s.inv_take(world, item, qty)) return Json();
   Json& storage = rec::obj(world, "storage");
   int64_t stored = std::max<int64_t>(0, jint(storage, item, 0)) + qty;
@@ -134,20 +131,11 @@ Json act_retrieve(LocalServer& s, Json& world, const std::string&, const Json& p
   std::string item = s.p_key(payload, "item");
   int64_t qty = s.p_int(payload, "qty", 1, 999);
   if (s.failed()) return Json();
-  if (!s.attic_works(world)) {
-    s.fail("locked");
-    return Json();
-  }
+  if (!s.attic_works(world)) return s.refuse("locked");
   int64_t have = std::max<int64_t>(0, jint(rec::world::storage(world), item, 0));
-  if (have < qty) {
-    s.fail("not_enough_items", item);
-    return Json();
-  }
+  if (have < qty) return s.refuse("not_enough_items", item);
   // Retrieval never overflows back into storage.
-  if (qty > s.bag_room(world, item)) {
-    s.fail("bag_full", item);
-    return Json();
-  }
+  if (qty > s.bag_room(world, item)) return s.refuse("bag_full", item);
   if (!s.inv_add(world, item, qty)) return Json();
   Json& storage = rec::obj(world, "storage");
   int64_t left = have - qty;

@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/game_data.hpp"
+#include "server/action_groups.hpp"
 #include "server/book_actions.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
@@ -17,28 +18,16 @@ Json act_claim_chapter(LocalServer& s, Json& world, const std::string& user, con
   std::string id = s.p_key(payload, "chapter");
   if (s.failed()) return Json();
   const ChapterEntry& ch = s.data().chapter(id);
-  if (ch.empty()) {
-    s.fail("unknown_chapter");
-    return Json();
-  }
+  if (ch.empty()) return s.refuse("unknown_chapter");
   const Json& book = rec::world::life_book(world);
   for (const ChapterEntry& prev : s.data().chapters) {
     if (prev.number() != ch.number() - 1) continue;
-    if (!rec::is_set(jobj(book, prev.id()), "claimed_at")) {
-      s.fail("previous_chapter");
-      return Json();
-    }
+    if (!rec::is_set(jobj(book, prev.id()), "claimed_at")) return s.refuse("previous_chapter");
   }
   s.refresh_goals(world);
   Json& rows = rec::obj(world, "life_book");
-  if (!rows.contains(id) || !rec::is_set(rows[id], "completed_at")) {
-    s.fail("not_complete");
-    return Json();
-  }
-  if (rec::is_set(rows[id], "claimed_at")) {
-    s.fail("already_claimed");
-    return Json();
-  }
+  if (!rows.contains(id) || !rec::is_set(rows[id], "completed_at")) return s.refuse("not_complete");
+  if (rec::is_set(rows[id], "claimed_at")) return s.refuse("already_claimed");
   rows[id]["claimed_at"] = s.now();
   s.earn_task(world, ch.reward_coins());
   s.earn(world, "cozy_stars", ch.reward_cozy_stars());
@@ -71,8 +60,7 @@ Json act_note(LocalServer& s, Json& world, const std::string& user, const Json& 
   std::string t = text::trim(raw);
   size_t len = text::length(t);
   if (len < 1 || static_cast<int64_t>(len) > s.cfg_int("notes.max_length", 200)) {
-    s.fail("bad_note");
-    return Json();
+    return s.refuse("bad_note");
   }
   Json fp = Json::object();
   fp["text"] = t;
@@ -92,8 +80,7 @@ Json act_save_memory(LocalServer& s, Json& world, const std::string& user, const
   if (payload.contains("metadata")) {
     const Json& m = payload["metadata"];
     if (!m.is_object() || text::length(text::dump(m)) > 2048) {
-      s.fail("bad_payload", "metadata");
-      return Json();
+      return s.refuse("bad_payload", "metadata");
     }
     meta = m;
   }

@@ -3,13 +3,11 @@
 #include <string>
 
 #include "core/json.hpp"
-#include "server/action_table.hpp"
 
 namespace tw {
 
 class LocalServer;
 
-void register_book_actions(ActionTable& t);
 // Buys an unlock with every check and effect; false after a recorded failure.
 bool unlock(LocalServer& s, Json& world, const std::string& user, const std::string& id);
 // The free unlock of the developer tools: prerequisites first (at most five levels), then

@@ -95,19 +95,10 @@ Json act_move_building(LocalServer& s, Json& world, const std::string& user, con
   int64_t y = s.p_int(payload, "y", 0, 99);
   if (s.failed()) return Json();
   const Json& fs = feature_structure(s, feature);
-  if (!fs.is_object()) {
-    s.fail("not_movable");
-    return Json();
-  }
-  if (!s.has_feature(world, feature)) {
-    s.fail("locked");
-    return Json();
-  }
+  if (!fs.is_object()) return s.refuse("not_movable");
+  if (!s.has_feature(world, feature)) return s.refuse("locked");
   std::string code = building_spot_blocked(s, world, fs, x, y);
-  if (!code.empty()) {
-    s.fail(code);
-    return Json();
-  }
+  if (!code.empty()) return s.refuse(code);
   rec::obj(world, "building_pos")[feature] = cell_pair(x, y);
   Json ev = Json::object();
   ev["feature"] = feature;
@@ -132,10 +123,7 @@ bool placed_object_id(const std::string& s) {
 Json act_assist(LocalServer& s, Json&, const std::string&, const Json& payload) {
   std::string object = s.p_str(payload, "object", 16);
   if (s.failed()) return Json();
-  if (!placed_object_id(object)) {
-    s.fail("bad_payload", "object");
-    return Json();
-  }
+  if (!placed_object_id(object)) return s.refuse("bad_payload", "object");
   // The pipeline's recent actions carry the help; "move" looks for it there.
   Json r = Json::object();
   r["object"] = object;
@@ -172,14 +160,8 @@ Json act_style(LocalServer& s, Json& world, const std::string&, const Json& payl
   Json* room = open_room(s, world, key);
   if (!room) return Json();
   const AreaDefinition* area = s.data().area(key);
-  if (!area || area->kind != "indoor") {
-    s.fail("wrong_place");
-    return Json();
-  }
-  if (floor.empty() && wall.empty()) {
-    s.fail("bad_payload");
-    return Json();
-  }
+  if (!area || area->kind != "indoor") return s.refuse("wrong_place");
+  if (floor.empty() && wall.empty()) return s.refuse("bad_payload");
   if (!apply_style(s, world, *room, *area, "floor", floor)) return Json();
   if (!apply_style(s, world, *room, *area, "wall", wall)) return Json();
   bump_room(s, *room, key);

@@ -43,26 +43,16 @@ Json act_cook_start(LocalServer& s, Json& world, const std::string& user, const 
   std::string id = s.p_key(payload, "recipe");
   if (s.failed()) return Json();
   const RecipeDefinition* recipe = s.data().recipes.find(id);
-  if (!recipe) {
-    s.fail("unknown_recipe");
-    return Json();
-  }
+  if (!recipe) return s.refuse("unknown_recipe");
   if (!recipe->requires_feature.empty() && !s.has_feature(world, recipe->requires_feature)) {
-    s.fail("needs_project");
-    return Json();
+    return s.refuse("needs_project");
   }
   std::string station = recipe_station(*recipe);
   int64_t slots = 1;
   if (station == "stove") {
     const Json& kitchen = jget(rec::world::rooms(world), "kitchen");
-    if (!kitchen.is_object() || !rec::room::unlocked(kitchen)) {
-      s.fail("room_locked");
-      return Json();
-    }
-    if (!kitchen_has_stove(s, kitchen)) {
-      s.fail("need_station");
-      return Json();
-    }
+    if (!kitchen.is_object() || !rec::room::unlocked(kitchen)) return s.refuse("room_locked");
+    if (!kitchen_has_stove(s, kitchen)) return s.refuse("need_station");
     slots = rec::world::has_unlock(world, "kitchen_upgrade")
                 ? s.cfg_int("cooking.upgraded_max_concurrent_jobs", 2)
                 : to_int(s.cfg({"cooking", "station_slots", "stove"}), 1);
@@ -72,10 +62,7 @@ Json act_cook_start(LocalServer& s, Json& world, const std::string& user, const 
   int64_t open = 0;
   for (const auto& j : rec::world::jobs(world))
     if (j.is_object() && !rec::is_set(j, "collected_at") && job_station(j) == station) ++open;
-  if (open >= slots) {
-    s.fail(station == "stove" ? "stove_busy" : "station_busy");
-    return Json();
-  }
+  if (open >= slots) return s.refuse(station == "stove" ? "stove_busy" : "station_busy");
   for (const auto& [item, qty] : recipe->ingredients) {
     if (qty <= 0) continue;
     if (!s.inv_take(world, item, qty)) return Json();
@@ -110,19 +97,12 @@ Json act_cook_join(LocalServer& s, Json& world, const std::string& user, const J
   std::string id = s.p_str(payload, "job", 36);
   if (s.failed()) return Json();
   Json* job = find_job(world, id);
-  if (!job || rec::is_set(*job, "collected_at")) {
-    s.fail("no_job");
-    return Json();
-  }
+  if (!job || rec::is_set(*job, "collected_at")) return s.refuse("no_job");
   for (const auto& p : rec::job::participants(*job))
-    if (p.is_string() && p.get_ref<const std::string&>() == user) {
-      s.fail("already_joined");
-      return Json();
-    }
+    if (p.is_string() && p.get_ref<const std::string&>() == user) return s.refuse("already_joined");
   double started = rec::job::started_at(*job).value_or(s.now());
   if (s.now() > started + s.cfg_num("cooking.join_window_seconds", 180.0)) {
-    s.fail("too_late");
-    return Json();
+    return s.refuse("too_late");
   }
   rec::arr(*job, "participants").push_back(user);
   (*job)["coop"] = true;
@@ -150,19 +130,10 @@ Json act_cook_collect(LocalServer& s, Json& world, const std::string& user, cons
   std::string id = s.p_str(payload, "job", 36);
   if (s.failed()) return Json();
   Json* job = find_job(world, id);
-  if (!job) {
-    s.fail("no_job");
-    return Json();
-  }
-  if (rec::is_set(*job, "collected_at")) {
-    s.fail("already_collected");
-    return Json();
-  }
+  if (!job) return s.refuse("no_job");
+  if (rec::is_set(*job, "collected_at")) return s.refuse("already_collected");
   const double now = s.now();
-  if (now < rec::job::ready_at(*job).value_or(now)) {
-    s.fail("not_ready");
-    return Json();
-  }
+  if (now < rec::job::ready_at(*job).value_or(now)) return s.refuse("not_ready");
   const std::string recipe_id = rec::job::recipe(*job);
   const std::string station = job_station(*job);
   const bool coop_job = rec::job::coop(*job);
@@ -187,10 +158,7 @@ Json act_cook_collect(LocalServer& s, Json& world, const std::string& user, cons
   const int64_t amount = first ? recipe->output_quantity : jint(*job, "left");
   const std::string& output = recipe->output_item;
   int64_t got = s.bag_fit(world, output, amount);
-  if (got <= 0) {
-    s.fail("bag_full", output);
-    return Json();
-  }
+  if (got <= 0) return s.refuse("bag_full", output);
   int64_t left = std::max<int64_t>(0, amount - got);
   if (left > 0) {
     (*job)["left"] = left;
@@ -238,10 +206,7 @@ Json act_eat(LocalServer& s, Json& world, const std::string& user, const Json& p
   std::string item = s.p_key(payload, "item");
   if (s.failed()) return Json();
   const ItemDefinition* def = s.data().item(item);
-  if (!def || !def->edible) {
-    s.fail("not_edible");
-    return Json();
-  }
+  if (!def || !def->edible) return s.refuse("not_edible");
   bool together = s.partner_recent(world, user, {"eat"}, Json::object(),
                                    s.cfg_num("synergy.together_window_seconds", 300.0));
   if (!s.inv_take(world, item, 1)) return Json();
@@ -310,8 +275,7 @@ Json act_rest(LocalServer& s, Json& world, const std::string& user, const Json& 
     if (!latest || text::as_text(jget(rec::entry::payload(*latest), "kind")) != "sleep" ||
         now - rec::entry::t(*latest) < s.cfg_num("energy.sleep_seconds", 20.0) ||
         jnum(rec::world::stats(world), used_key, -1.0) == rec::entry::t(*latest)) {
-      s.fail("not_rested");
-      return Json();
+      return s.refuse("not_rested");
     }
     const double sleep_t = rec::entry::t(*latest);
     rec::obj(world, "stats")[used_key] = sleep_t;
@@ -326,10 +290,7 @@ Json act_rest(LocalServer& s, Json& world, const std::string& user, const Json& 
     r["energy"] = energy;
     return r;
   }
-  if (kind != "sit" && kind != "sleep") {
-    s.fail("bad_payload", "kind");
-    return Json();
-  }
+  if (kind != "sit" && kind != "sleep") return s.refuse("bad_payload", "kind");
   int64_t xp = 0;
   if (kind == "sleep") {
     std::string key = "nap_" + user;

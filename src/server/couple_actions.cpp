@@ -59,14 +59,8 @@ void count_moment(const LocalServer& s, Json& world, const std::string& kind) {
 Json act_couple_request(LocalServer& s, Json& world, const std::string&, const Json& payload) {
   std::string kind = s.p_key(payload, "kind");
   if (s.failed()) return Json();
-  if (kind != "kiss" && kind != "hold_hands") {
-    s.fail("bad_payload", "kind");
-    return Json();
-  }
-  if (rec::world::members(world).size() < 2) {
-    s.fail("no_partner");
-    return Json();
-  }
+  if (kind != "kiss" && kind != "hold_hands") return s.refuse("bad_payload", "kind");
+  if (rec::world::members(world).size() < 2) return s.refuse("no_partner");
   Json r = Json::object();
   r["kind"] = kind;
   return r;
@@ -86,10 +80,7 @@ Json act_couple_action(LocalServer& s, Json& world, const std::string& user, con
             rec::entry::t(e) >= rec::entry::t(*req))
           ready = false;
     }
-    if (!ready) {
-      s.fail("partner_not_ready");
-      return Json();
-    }
+    if (!ready) return s.refuse("partner_not_ready");
   } else if (kind == "nap") {
     // The partner's latest sleep within the window; each sleep makes one nap.
     const Json* sleep = nullptr;
@@ -100,14 +91,12 @@ Json act_couple_action(LocalServer& s, Json& world, const std::string& user, con
       if (!sleep || rec::entry::t(e) >= rec::entry::t(*sleep)) sleep = &e;
     }
     if (!sleep || jnum(rec::world::stats(world), "nap_sleep_t", -1.0) == rec::entry::t(*sleep)) {
-      s.fail("partner_not_ready");
-      return Json();
+      return s.refuse("partner_not_ready");
     }
     double sleep_t = rec::entry::t(*sleep);
     rec::obj(world, "stats")["nap_sleep_t"] = sleep_t;
   } else {
-    s.fail("bad_payload", "kind");
-    return Json();
+    return s.refuse("bad_payload", "kind");
   }
 
   // Experience comes with the moment only while its daily synergy cap has room; the cap is
@@ -147,23 +136,15 @@ Json act_claim_quest(LocalServer& s, Json& world, const std::string& user, const
   std::string period = s.p_str(payload, "period", 16);
   if (s.failed()) return Json();
   const QuestDefinition* def = s.data().quest_def(quest);
-  if (!def || def->kind == "chapter") {
-    s.fail("unknown_quest");
-    return Json();
-  }
+  if (!def || def->kind == "chapter") return s.refuse("unknown_quest");
   Json& quests = rec::obj(world, "quests");
   std::string key = quest + "|" + period;
   if (!quests.contains(key) || !rec::is_set(quests[key], "completed_at")) {
-    s.fail("not_complete");
-    return Json();
+    return s.refuse("not_complete");
   }
-  if (rec::is_set(quests[key], "claimed_at")) {
-    s.fail("already_claimed");
-    return Json();
-  }
+  if (rec::is_set(quests[key], "claimed_at")) return s.refuse("already_claimed");
   if (period != s.day_key(world) && period != s.week_key(world) && period != "all") {
-    s.fail("expired");
-    return Json();
+    return s.refuse("expired");
   }
   quests[key]["claimed_at"] = s.now();
   quests[key]["claimed_by"] = user;
@@ -180,8 +161,7 @@ Json act_claim_quest(LocalServer& s, Json& world, const std::string& user, const
 Json act_claim_daily_bonus(LocalServer& s, Json& world, const std::string&, const Json&) {
   std::string today = s.day_key(world);
   if (jstr(rec::world::stats(world), "daily_bonus_day") == today) {
-    s.fail("already_claimed");
-    return Json();
+    return s.refuse("already_claimed");
   }
   bool any = false, all = true;
   for (const Json& row : rec::world::quests(world)) {
@@ -189,10 +169,7 @@ Json act_claim_daily_bonus(LocalServer& s, Json& world, const std::string&, cons
     any = true;
     if (!rec::is_set(row, "completed_at")) all = false;
   }
-  if (!any || !all) {
-    s.fail("not_complete");
-    return Json();
-  }
+  if (!any || !all) return s.refuse("not_complete");
   rec::obj(world, "stats")["daily_bonus_day"] = today;
   int64_t coins = s.cfg_int("daily.bonus_coins", 30);
   int64_t stars = s.cfg_int("daily.bonus_stars", 1);
@@ -212,10 +189,7 @@ Json act_claim_daily_bonus(LocalServer& s, Json& world, const std::string&, cons
 Json contribute(LocalServer& s, Json& world, const std::string& user, const std::string& project,
                 const std::string& resource, int64_t qty) {
   const ProjectDefinition* def = s.data().projects.find(project);
-  if (!def || !def->available) {
-    s.fail("not_available");
-    return Json();
-  }
+  if (!def || !def->available) return s.refuse("not_available");
   Json& projects = rec::obj(world, "projects");
   if (!projects.contains(project) || !projects[project].is_object()) {
     Json row = Json::object();
@@ -225,20 +199,11 @@ Json contribute(LocalServer& s, Json& world, const std::string& user, const std:
     row["completed_at"] = nullptr;
     projects[project] = row;
   }
-  if (rec::is_set(projects[project], "completed_at")) {
-    s.fail("already_complete");
-    return Json();
-  }
-  if (!def->requirements.contains(resource)) {
-    s.fail("not_needed");
-    return Json();
-  }
+  if (rec::is_set(projects[project], "completed_at")) return s.refuse("already_complete");
+  if (!def->requirements.contains(resource)) return s.refuse("not_needed");
   int64_t need = *def->requirements.find(resource);
   int64_t have = jint(jobj(projects[project], "contributions"), resource, 0);
-  if (have >= need) {
-    s.fail("already_enough");
-    return Json();
-  }
+  if (have >= need) return s.refuse("already_enough");
   int64_t amount = std::min(qty, need - have);
   if (resource == "coins") {
     if (!s.spend(world, "coins", amount)) return Json();

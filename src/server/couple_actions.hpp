@@ -4,13 +4,11 @@
 #include <string>
 
 #include "core/json.hpp"
-#include "server/action_table.hpp"
 
 namespace tw {
 
 class LocalServer;
 
-void register_couple_actions(ActionTable& t);
 // One contribution with every check and, when it completes the project, all its rewards;
 // the developer tools reuse it. Answers the action result, or null after a failure.
 Json contribute(LocalServer& s, Json& world, const std::string& user, const std::string& project,

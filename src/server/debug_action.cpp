@@ -10,7 +10,7 @@
 #include "core/rules/game_rules.hpp"
 #include "server/book_actions.hpp"
 #include "server/couple_actions.hpp"
-#include "server/debug_action.hpp"
+#include "server/action_groups.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
 #include "server/world_functions.hpp"
@@ -419,17 +419,11 @@ const std::map<std::string, Op>& ops() {
 }
 
 Json act_debug(LocalServer& s, Json& world, const std::string& user, const Json& payload) {
-  if (!s.dev_build()) {
-    s.fail("not_available");
-    return Json();
-  }
+  if (!s.dev_build()) return s.refuse("not_available");
   std::string op = s.p_key(payload, "op");
   if (s.failed()) return Json();
   auto it = ops().find(op);
-  if (it == ops().end()) {
-    s.fail("bad_payload", "op");
-    return Json();
-  }
+  if (it == ops().end()) return s.refuse("bad_payload", "op");
   Json result = Json::object();
   result["op"] = op;
   if (!it->second(s, world, user, payload, result) || s.failed()) return Json();

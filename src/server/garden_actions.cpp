@@ -34,62 +34,35 @@ Json act_plant(LocalServer& s, Json& world, const std::string& user, const Json&
   const std::string crop_id = s.p_key(payload, "crop");
   if (s.failed()) return Json();
   const CropDefinition* def = gd.crops.find(crop_id);
-  if (!def) {
-    s.fail("unknown_crop");
-    return Json();
-  }
+  if (!def) return s.refuse("unknown_crop");
   const bool greenhouse = plot >= kGreenhouseBase;
   if (greenhouse) {
-    if (!jbool(rec::world::features(world), "greenhouse", false)) {
-      s.fail("locked");
-      return Json();
-    }
-    if (!s.has_feature(world, "greenhouse")) {
-      s.fail("needs_upkeep");
-      return Json();
-    }
+    if (!jbool(rec::world::features(world), "greenhouse", false)) return s.refuse("locked");
+    if (!s.has_feature(world, "greenhouse")) return s.refuse("needs_upkeep");
     if (plot - kGreenhouseBase >= s.cfg_int("greenhouse.plots", 10)) {
-      s.fail("bad_payload", "plot");
-      return Json();
+      return s.refuse("bad_payload", "plot");
     }
-    if (def->orchard) {
-      s.fail("trees_outside");
-      return Json();
-    }
-    if (crop_index(world, plot) >= 0) {
-      s.fail("plot_busy");
-      return Json();
-    }
+    if (def->orchard) return s.refuse("trees_outside");
+    if (crop_index(world, plot) >= 0) return s.refuse("plot_busy");
   } else if (def->orchard) {
     int64_t trees = 0;
     for (const Json& c : rec::world::crops(world))
       if (const CropDefinition* d = gd.crops.find(rec::crop::crop(c)); d && d->orchard) ++trees;
     const bool orchard = s.has_feature(world, "orchard");
     if (trees >= GameRules::tree_cap(gd, orchard)) {
-      s.fail(orchard ? "orchard_full" : "trees_full");
-      return Json();
+      return s.refuse(orchard ? "orchard_full" : "trees_full");
     }
     const Cell c = GameRules::cell_xy(plot);
     std::string code = garden_err(s, world, Rect{c.x, c.y, 1, 1}, "tree");
-    if (!code.empty()) {
-      s.fail(code);
-      return Json();
-    }
+    if (!code.empty()) return s.refuse(code);
   } else {
-    if (!tilled(world, plot)) {
-      s.fail("not_tilled");
-      return Json();
-    }
-    if (crop_index(world, plot) >= 0) {
-      s.fail("plot_busy");
-      return Json();
-    }
+    if (!tilled(world, plot)) return s.refuse("not_tilled");
+    if (crop_index(world, plot) >= 0) return s.refuse("plot_busy");
   }
   if (!greenhouse) {
     const std::string season = GameRules::season_at(gd, s.ctx(world), s.now());
     if (std::find(def->seasons.begin(), def->seasons.end(), season) == def->seasons.end()) {
-      s.fail("out_of_season");
-      return Json();
+      return s.refuse("out_of_season");
     }
   }
   std::string used;
@@ -97,10 +70,7 @@ Json act_plant(LocalServer& s, Json& world, const std::string& user, const Json&
     used = def->seed_item;
   else if (!def->perennial && !def->harvest_item.empty() && s.inv_qty(world, def->harvest_item) >= 1)
     used = def->harvest_item;
-  if (used.empty()) {
-    s.fail("not_enough_items", def->seed_item);
-    return Json();
-  }
+  if (used.empty()) return s.refuse("not_enough_items", def->seed_item);
   if (!s.inv_take(world, used, 1)) return Json();
 
   Json c = Json::object();
@@ -129,27 +99,15 @@ Json act_plant(LocalServer& s, Json& world, const std::string& user, const Json&
 Json act_water(LocalServer& s, Json& world, const std::string& user, const Json& payload) {
   const int64_t plot = s.p_cell(payload);
   if (s.failed()) return Json();
-  if (s.inv_qty(world, "watering_can") < 1) {
-    s.fail("need_watering_can");
-    return Json();
-  }
+  if (s.inv_qty(world, "watering_can") < 1) return s.refuse("need_watering_can");
   Json* crop = active_crop(s, world, plot);
   if (!crop) return Json();
   const EvaluatedCrop ev = evaluate(s, world, *crop);
   const std::string status = jstr(ev, "status");
-  if (status == "dead") {
-    s.fail("crop_dead");
-    return Json();
-  }
-  if (status != "thirsty") {
-    s.fail("not_thirsty");
-    return Json();
-  }
+  if (status == "dead") return s.refuse("crop_dead");
+  if (status != "thirsty") return s.refuse("not_thirsty");
   Json* m = s.member_ptr(world, user);
-  if (!m || rec::member::water(*m) < 1) {
-    s.fail("need_water");
-    return Json();
-  }
+  if (!m || rec::member::water(*m) < 1) return s.refuse("need_water");
   (*m)["water"] = rec::member::water(*m) - 1;
   s.dirty("members");
   const double now = s.now();
@@ -178,24 +136,15 @@ Json act_harvest(LocalServer& s, Json& world, const std::string& user, const Jso
   if (!crop) return Json();
   const EvaluatedCrop ev = evaluate(s, world, *crop);
   const std::string status = jstr(ev, "status");
-  if (status == "dead") {
-    s.fail("crop_dead");
-    return Json();
-  }
+  if (status == "dead") return s.refuse("crop_dead");
   const CropDefinition* def = gd.crops.find(rec::crop::crop(*crop));
-  if (status != "ready" || !def) {
-    s.fail("not_ready");
-    return Json();
-  }
+  if (status != "ready" || !def) return s.refuse("not_ready");
   const std::string crop_id = def->id.empty() ? rec::crop::crop(*crop) : def->id;
   const std::string item = def->harvest_item;
   const int64_t yield = std::max<int64_t>(0, jint(ev, "yield", 0));
   const bool first = !rec::crop::left_qty(*crop).has_value();
   const int64_t taken = s.bag_fit(world, item, yield);
-  if (taken <= 0) {
-    s.fail("bag_full", item);
-    return Json();
-  }
+  if (taken <= 0) return s.refuse("bag_full", item);
   const int64_t left = yield - taken;
   if (left > 0) {
     (*crop)["left_qty"] = left;
@@ -252,10 +201,7 @@ Json act_clear_plot(LocalServer& s, Json& world, const std::string&, const Json&
   if (!crop) return Json();
   // A crop whose definition is gone can never grow or die: it may be cleared like a dead one.
   const bool known = s.data().crops.find(rec::crop::crop(*crop)) != nullptr;
-  if (known && jstr(evaluate(s, world, *crop), "status") != "dead") {
-    s.fail("not_dead");
-    return Json();
-  }
+  if (known && jstr(evaluate(s, world, *crop), "status") != "dead") return s.refuse("not_dead");
   world["crops"].erase(world["crops"].begin() + crop_index(world, plot));
   s.dirty("farm");
   Json r = Json::object();
@@ -264,20 +210,11 @@ Json act_clear_plot(LocalServer& s, Json& world, const std::string&, const Json&
 }
 
 Json act_fetch_water(LocalServer& s, Json& world, const std::string& user, const Json&) {
-  if (s.inv_qty(world, "watering_can") < 1) {
-    s.fail("need_watering_can");
-    return Json();
-  }
+  if (s.inv_qty(world, "watering_can") < 1) return s.refuse("need_watering_can");
   const int64_t capacity = s.cfg_int("water.can_capacity", 6);
   Json* m = s.member_ptr(world, user);
-  if (!m) {
-    s.fail("no_world");
-    return Json();
-  }
-  if (rec::member::water(*m) >= capacity) {
-    s.fail("already_full");
-    return Json();
-  }
+  if (!m) return s.refuse("no_world");
+  if (rec::member::water(*m) >= capacity) return s.refuse("already_full");
   (*m)["water"] = capacity;
   s.quest_event(world, "fetch_water");
   s.dirty("members");
@@ -291,14 +228,8 @@ Json act_sell(LocalServer& s, Json& world, const std::string&, const Json& paylo
   const int64_t qty = s.p_int(payload, "qty", 1, 999);
   if (s.failed()) return Json();
   const ItemDefinition* def = s.data().item(item);
-  if (!def) {
-    s.fail("unknown_item");
-    return Json();
-  }
-  if (def->sell_price <= 0) {
-    s.fail("cannot_sell");
-    return Json();
-  }
+  if (!def) return s.refuse("unknown_item");
+  if (def->sell_price <= 0) return s.refuse("cannot_sell");
   if (!s.inv_take(world, item, qty)) return Json();
   // Saturates instead of wrapping on an absurd price; the wallet caps it anyway.
   const int64_t coins =

@@ -69,14 +69,10 @@ Json act_till(LocalServer& s, Json& world, const std::string&, const Json& paylo
   if (s.failed()) return Json();
   const Cell c = GameRules::cell_xy(cell);
   std::string code = garden_err(s, world, Rect{c.x, c.y, 1, 1}, "till");
-  if (!code.empty()) {
-    s.fail(code);
-    return Json();
-  }
+  if (!code.empty()) return s.refuse(code);
   const Json& farm = rec::world::farm(world);
   if (static_cast<int64_t>(rec::farm::tilled(farm).size()) >= rec::farm::plot_count(farm)) {
-    s.fail("plot_limit");
-    return Json();
+    return s.refuse("plot_limit");
   }
   if (!s.require_tool(world, "hoe")) return Json();
   rec::arr(rec::obj(world, "farm"), "tilled").push_back(cell);
@@ -92,14 +88,8 @@ Json act_till(LocalServer& s, Json& world, const std::string&, const Json& paylo
 Json act_untill(LocalServer& s, Json& world, const std::string&, const Json& payload) {
   const int64_t cell = s.p_cell(payload);
   if (s.failed()) return Json();
-  if (!is_tilled(world, cell)) {
-    s.fail("not_tilled");
-    return Json();
-  }
-  if (crop_index(world, cell) >= 0) {
-    s.fail("plot_busy");
-    return Json();
-  }
+  if (!is_tilled(world, cell)) return s.refuse("not_tilled");
+  if (crop_index(world, cell) >= 0) return s.refuse("plot_busy");
   Json kept = Json::array();
   for (const Json& t : rec::farm::tilled(rec::world::farm(world)))
     if (!(t.is_number() && to_int(t) == cell)) kept.push_back(t);
@@ -123,10 +113,7 @@ Json act_clear_obstacle(LocalServer& s, Json& world, const std::string& user, co
   const Json found = index >= 0 ? obstacles[static_cast<size_t>(index)] : Json();
   const std::string type_id = rec::placed::type(found);
   const ObstacleTypeEntry* type = index >= 0 ? s.data().obstacles.find(type_id) : nullptr;
-  if (!type) {
-    s.fail("no_obstacle");
-    return Json();
-  }
+  if (!type) return s.refuse("no_obstacle");
   if (!s.require_tool(world, type->tool())) return Json();
   Json gives = Json::object();
   for (const auto& [item, qty] : type->gives().items()) {

@@ -116,6 +116,11 @@ void LocalServer::fail(const std::string& code, const std::string& detail) {
   _fail_detail = detail;
 }
 
+Json LocalServer::refuse(const std::string& code, const std::string& detail) {
+  fail(code, detail);
+  return Json();
+}
+
 Json LocalServer::err(const std::string& code, const std::string& detail) {
   return err(code, detail, wall_clock());
 }
@@ -581,24 +586,19 @@ Json LocalServer::dispatch(Json& world, const std::string& user, const std::stri
   if (action == "repair") return run_handler(action, world, user, payload);
   if (action == "cook_start") {
     std::string station = station_for(payload);
-    if (building_damaged(world, station)) {
-      fail("needs_repair", station);
-      return Json();
-    }
+    if (building_damaged(world, station)) return refuse("needs_repair", station);
   }
   if (action == "buy") {
     std::string b = building_for_offer(payload);
     if (!b.empty() && building_built(world, b) && building_damaged(world, b)) {
-      fail("needs_repair", b);
-      return Json();
+      return refuse("needs_repair", b);
     }
   }
   if (action == "plant") {
     const Json& plot = jget(payload, "plot");
     if (plot.is_number() && to_num(plot, 0.0) >= 10000.0 && building_built(world, "greenhouse") &&
         building_damaged(world, "greenhouse")) {
-      fail("needs_repair", "greenhouse");
-      return Json();
+      return refuse("needs_repair", "greenhouse");
     }
   }
   return dispatch_inner(world, user, action, payload);
@@ -608,8 +608,7 @@ Json LocalServer::dispatch_inner(Json& world, const std::string& user, const std
                                  const Json& payload) {
   if ((action == "buy" || action == "sell") &&
       !GameRules::shops_open(_data, rec::world::clock_epoch(world), _now)) {
-    fail("shops_closed");
-    return Json();
+    return refuse("shops_closed");
   }
   if (action == "energy" || action == "eat" || action == "rest") {
     Json r = run_handler(action, world, user, payload);
@@ -624,17 +623,11 @@ Json LocalServer::dispatch_inner(Json& world, const std::string& user, const std
   };
   if (action == "cook_start") {
     std::string station = station_for(payload);
-    if (needs_upkeep(station)) {
-      fail("needs_upkeep", station);
-      return Json();
-    }
+    if (needs_upkeep(station)) return refuse("needs_upkeep", station);
   }
   if (action == "buy") {
     std::string b = building_for_offer(payload);
-    if (needs_upkeep(b)) {
-      fail("needs_upkeep", b);
-      return Json();
-    }
+    if (needs_upkeep(b)) return refuse("needs_upkeep", b);
   }
   if (action == "move_building") {
     _ignore_upkeep = true;

@@ -77,6 +77,8 @@ class LocalServer {
 
   // Keeps only the first failure of a request.
   void fail(const std::string& code, const std::string& detail = "");
+  // fail, answering the empty Json a refused handler returns.
+  Json refuse(const std::string& code, const std::string& detail = "");
   bool failed() const { return !_fail_code.empty(); }
   const std::string& fail_code() const { return _fail_code; }
   const std::string& fail_detail() const { return _fail_detail; }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/game_data.hpp"
+#include "server/action_groups.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
 #include "server/text.hpp"

@@ -20,31 +20,20 @@ constexpr size_t kRoomObjectLimit = 80;
 
 Json buy_animal(LocalServer& s, Json& world, const std::string& user,
                 const ShopItemDefinition& offer, int64_t qty) {
-  if (qty != 1) {
-    s.fail("bad_payload", "qty");
-    return Json();
-  }
+  if (qty != 1) return s.refuse("bad_payload", "qty");
   const AnimalDefinition* species = s.data().animals.find(offer.animal);
-  if (!species) {
-    s.fail("not_available");
-    return Json();
-  }
+  if (!species) return s.refuse("not_available");
   if (!species->requires_unlock.empty() && !rec::world::has_unlock(world, species->requires_unlock)) {
-    s.fail("locked");
-    return Json();
+    return s.refuse("locked");
   }
   if (!species->requires_feature.empty() && !s.has_feature(world, species->requires_feature)) {
-    s.fail("needs_project");
-    return Json();
+    return s.refuse("needs_project");
   }
   int64_t owned = 0;
   for (const auto& a : rec::world::animals(world))
     if (a.is_object() && rec::animal::species(a) == species->id) ++owned;
   int64_t limit = species->max_count + (s.has_feature(world, "barn") ? species->barn_bonus : 0);
-  if (owned >= limit) {
-    s.fail("animal_limit");
-    return Json();
-  }
+  if (owned >= limit) return s.refuse("animal_limit");
   if (!s.spend(world, offer.currency, offer.price)) return Json();
 
   std::string name = species->name;
@@ -106,14 +95,8 @@ Json buy_animal(LocalServer& s, Json& world, const std::string& user,
 Json buy_item(LocalServer& s, Json& world, const std::string& user, const ShopItemDefinition& offer,
               int64_t qty) {
   const ItemDefinition* item = s.data().item(offer.item);
-  if (!item) {
-    s.fail("unknown_item");
-    return Json();
-  }
-  if (item->stack_max == 1 && s.inv_qty(world, item->id) >= 1) {
-    s.fail("already_owned");
-    return Json();
-  }
+  if (!item) return s.refuse("unknown_item");
+  if (item->stack_max == 1 && s.inv_qty(world, item->id) >= 1) return s.refuse("already_owned");
   int64_t total = offer.price * qty;
   if (!s.spend(world, offer.currency, total)) return Json();
   if (!s.inv_add(world, item->id, qty)) return Json();
@@ -136,21 +119,15 @@ Json act_buy(LocalServer& s, Json& world, const std::string& user, const Json& p
   int64_t qty = s.p_int(payload, "qty", 1, 99, false, 1);
   if (s.failed()) return Json();
   const ShopItemDefinition* offer = s.data().offers.find(id);
-  if (!offer) {
-    s.fail("unknown_offer");
-    return Json();
-  }
+  if (!offer) return s.refuse("unknown_offer");
   if (!offer->requires_unlock.empty() && !rec::world::has_unlock(world, offer->requires_unlock)) {
-    s.fail("locked");
-    return Json();
+    return s.refuse("locked");
   }
   if (!offer->requires_feature.empty() && !s.has_feature(world, offer->requires_feature)) {
-    s.fail("needs_project");
-    return Json();
+    return s.refuse("needs_project");
   }
   if (offer->currency != "coins" && offer->currency != "cozy_stars") {
-    s.fail("not_available");
-    return Json();
+    return s.refuse("not_available");
   }
   if (!offer->animal.empty()) return buy_animal(s, world, user, *offer, qty);
   return buy_item(s, world, user, *offer, qty);
@@ -163,10 +140,7 @@ Json act_visit(LocalServer& s, Json& world, const std::string&, const Json& payl
   if (s.failed()) return Json();
   bool known = false;
   for (const char* p : kPlaces) known = known || place == p;
-  if (!known) {
-    s.fail("bad_payload", "place");
-    return Json();
-  }
+  if (!known) return s.refuse("bad_payload", "place");
   s.quest_event(world, "visit", 1, place);
   Json r = Json::object();
   r["place"] = place;
@@ -201,29 +175,16 @@ Json act_place(LocalServer& s, Json& world, const std::string& user, const Json&
   Json* room = open_room(s, world, key);
   if (!room) return Json();
   const FurnitureDefinition* piece = s.data().furniture.find(item);
-  if (!piece) {
-    s.fail("not_furniture");
-    return Json();
-  }
+  if (!piece) return s.refuse("not_furniture");
   const AreaDefinition* area = s.data().area(key);
   if (!area || std::find(piece->placeable.begin(), piece->placeable.end(), area->kind) ==
                    piece->placeable.end()) {
-    s.fail("wrong_place");
-    return Json();
+    return s.refuse("wrong_place");
   }
-  if (rot != 0 && !piece->rotatable) {
-    s.fail("cannot_rotate");
-    return Json();
-  }
-  if (rec::room::objects(*room).size() >= kRoomObjectLimit) {
-    s.fail("room_full");
-    return Json();
-  }
+  if (rot != 0 && !piece->rotatable) return s.refuse("cannot_rotate");
+  if (rec::room::objects(*room).size() >= kRoomObjectLimit) return s.refuse("room_full");
   std::string code = placement_error(s, world, *room, key, item, x, y, rot, "");
-  if (!code.empty()) {
-    s.fail(code);
-    return Json();
-  }
+  if (!code.empty()) return s.refuse(code);
   if (!s.inv_take(world, item, 1)) return Json();
   Json obj = Json::object();
   obj["id"] = LocalServer::rid("o_");
@@ -264,19 +225,10 @@ Json act_move(LocalServer& s, Json& world, const std::string& user, const Json& 
   if (s.failed()) return Json();
   std::string type = rec::placed::type(*obj);
   const FurnitureDefinition* piece = s.data().furniture.find(type);
-  if (!piece) {
-    s.fail("not_furniture");
-    return Json();
-  }
-  if (rot != current && !piece->rotatable) {
-    s.fail("cannot_rotate");
-    return Json();
-  }
+  if (!piece) return s.refuse("not_furniture");
+  if (rot != current && !piece->rotatable) return s.refuse("cannot_rotate");
   std::string code = placement_error(s, world, *room, key, type, x, y, rot, id);
-  if (!code.empty()) {
-    s.fail(code);
-    return Json();
-  }
+  if (!code.empty()) return s.refuse(code);
   (*obj)["x"] = x;
   (*obj)["y"] = y;
   (*obj)["rot"] = rot;
@@ -310,10 +262,7 @@ Json act_pickup(LocalServer& s, Json& world, const std::string&, const Json& pay
   std::string type = rec::placed::type(*obj);
   // A piece whose furniture data is gone can still come back to the bag as its item.
   const FurnitureDefinition* piece = s.data().furniture.find(type);
-  if (piece && piece->fixed) {
-    s.fail("fixed");
-    return Json();
-  }
+  if (piece && piece->fixed) return s.refuse("fixed");
   Json& objects = rec::arr(*room, "objects");
   objects.erase(std::remove_if(objects.begin(), objects.end(),
                                [&](const Json& o) { return o.is_object() && rec::placed::id(o) == id; }),

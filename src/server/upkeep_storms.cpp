@@ -62,23 +62,14 @@ Json act_pay_upkeep(LocalServer& s, Json& world, const std::string& user, const 
   const int64_t days = s.p_int(payload, "days", 1, 1000);
   if (s.failed()) return Json();
   const Json& fees = cfg_map(s, {"upkeep", "fees"});
-  if (!fees.contains(building)) {
-    s.fail("bad_payload", "building");
-    return Json();
-  }
+  if (!fees.contains(building)) return s.refuse("bad_payload", "building");
   bool allowed = false;
   const Json& pay_days = s.cfg({"upkeep", "pay_days"});
   if (pay_days.is_array())
     for (const Json& d : pay_days)
       if (d.is_number() && to_int(d) == days) allowed = true;
-  if (!allowed) {
-    s.fail("bad_payload", "days");
-    return Json();
-  }
-  if (!s.building_built(world, building)) {
-    s.fail("locked");
-    return Json();
-  }
+  if (!allowed) return s.refuse("bad_payload", "days");
+  if (!s.building_built(world, building)) return s.refuse("locked");
   // Fees are whole coins; the product saturates rather than wrapping.
   const int64_t fee = to_int(jget(fees, building), 0);
   const double raw_cost = static_cast<double>(fee) * static_cast<double>(days);
@@ -172,19 +163,10 @@ Json act_repair(LocalServer& s, Json& world, const std::string& user, const Json
   const std::string building = s.p_key(payload, "building");
   if (s.failed()) return Json();
   const Json& entry = jget(cfg_map(s, {"storms", "repairs"}), building);
-  if (!entry.is_object()) {
-    s.fail("bad_payload", "building");
-    return Json();
-  }
+  if (!entry.is_object()) return s.refuse("bad_payload", "building");
   const Json& damage = jget(rec::world::damage(world), building);
-  if (!damage.is_object()) {
-    s.fail("not_damaged");
-    return Json();
-  }
-  if (rec::is_set(damage, "repair_until")) {
-    s.fail("already_repairing");
-    return Json();
-  }
+  if (!damage.is_object()) return s.refuse("not_damaged");
+  if (rec::is_set(damage, "repair_until")) return s.refuse("already_repairing");
   const int64_t coins = jint(entry, "coins", 0);
   const int64_t wood = jint(entry, "wood", 0);
   if (!s.spend(world, "coins", coins)) return Json();
@@ -208,17 +190,11 @@ Json act_repair(LocalServer& s, Json& world, const std::string& user, const Json
 
 Json act_gate(LocalServer& s, Json& world, const std::string&, const Json& payload) {
   const Json& v = jget(payload, "open");
-  if (!v.is_boolean()) {
-    s.fail("bad_payload", "open");
-    return Json();
-  }
+  if (!v.is_boolean()) return s.refuse("bad_payload", "open");
   const bool open = v.get<bool>();
   // Closing is always allowed, so livestock can be kept in even while the fence is unpaid
   // or storm-damaged; opening needs a working fence.
-  if (open && !s.has_feature(world, "fence")) {
-    s.fail("locked");
-    return Json();
-  }
+  if (open && !s.has_feature(world, "fence")) return s.refuse("locked");
   Json& farm = rec::obj(world, "farm");
   if (open) {
     const bool was_open = rec::farm::gate_open(farm);

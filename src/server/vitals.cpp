@@ -71,10 +71,7 @@ Json act_energy(LocalServer& s, Json& world, const std::string& user, const Json
   const int64_t food = s.p_int(payload, "food", 0, 100, false);
   if (s.failed()) return Json();
   Json* m = s.member_ptr(world, user);
-  if (!m) {
-    s.fail("no_world");
-    return Json();
-  }
+  if (!m) return s.refuse("no_world");
   // A report can only lower what the server holds; eating, resting and healing raise it.
   const double energy = std::min(static_cast<double>(value), energy_of(s, *m));
   (*m)["energy"] = energy;
@@ -104,8 +101,7 @@ Json act_heal(LocalServer& s, Json& world, const std::string& user, const Json&)
   Json* pm = s.member_ptr(world, patient);
   if (!pm || !injured(*pm)) {
     Json* me = s.member_ptr(world, user);
-    s.fail(couple && me && injured(*me) ? "partner_must_help" : "not_injured");
-    return Json();
+    return s.refuse(couple && me && injured(*me) ? "partner_must_help" : "not_injured");
   }
   const double pct = couple ? s.cfg_num("health.partner_cost_pct", 50.0)
                             : s.cfg_num("health.solo_cost_pct", 100.0);

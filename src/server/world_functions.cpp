@@ -8,6 +8,7 @@
 
 #include "core/game_data.hpp"
 #include "core/log.hpp"
+#include "server/action_groups.hpp"
 #include "server/local_server.hpp"
 #include "server/random.hpp"
 #include "server/records.hpp"

@@ -6,14 +6,10 @@
 #include <string>
 
 #include "core/json.hpp"
-#include "server/action_table.hpp"
 
 namespace tw {
 
 class LocalServer;
-
-void register_world_functions(ActionTable& t);
-void register_session_functions(ActionTable& t);
 
 // A complete new world record with one or two members, its rooms, obstacles, progress rows
 // and first quests.

@@ -3,7 +3,6 @@
 // conversion, the attic room, fox nights, animal deaths, health, upkeep, the gate and storms;
 // and the spot and obstacle spawning of session starts and full fetches.
 #include "core/json.hpp"
-#include "server/action_table.hpp"
 
 namespace tw {
 
@@ -22,8 +21,5 @@ void refresh_animals(LocalServer& s, Json& world);
 void refresh_obstacles(LocalServer& s, Json& world);
 // The farm area's initial obstacles, each with a new "b_" id.
 Json initial_obstacles(LocalServer& s);
-
-// Installs process_world and refresh_spots as the server's hooks.
-void register_world_process(ActionTable& t);
 
 }  // namespace tw
