@@ -68,26 +68,8 @@ struct Vec2 {
 };
 inline constexpr Vec2 operator*(float s, Vec2 v) { return v * s; }
 
-// An integer grid cell (tile coordinates). The data layer's Vec2i converts both ways.
-struct Cell {
-  int x = 0;
-  int y = 0;
-  constexpr Cell() = default;
-  constexpr Cell(int x_, int y_) : x(x_), y(y_) {}
-  explicit Cell(const Vec2i& v) : x(int(v.x)), y(int(v.y)) {}
-  Vec2i to_vec2i() const { return Vec2i{x, y}; }
-  constexpr Cell operator+(Cell o) const { return {x + o.x, y + o.y}; }
-  constexpr Cell operator-(Cell o) const { return {x - o.x, y - o.y}; }
-  constexpr bool operator==(const Cell&) const = default;
-  constexpr bool operator<(const Cell& o) const { return y != o.y ? y < o.y : x < o.x; }
-  constexpr Vec2 to_vec() const { return {float(x), float(y)}; }
-};
-
-struct CellHash {
-  size_t operator()(const Cell& v) const {
-    return std::hash<int64_t>()((int64_t(v.x) << 32) ^ int64_t(uint32_t(v.y)));
-  }
-};
+// A cell's position as a point (its top-left corner in cell units).
+inline constexpr Vec2 cell_vec(Cell c) { return {float(c.x), float(c.y)}; }
 
 // Axis-aligned rectangle: position is the top-left corner, size may not be negative.
 struct Rect2 {

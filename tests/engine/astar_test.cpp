@@ -97,7 +97,7 @@ TEST(GridAStar, SolidGoalAndGoalOutsideTheGridArePartial) {
   m.grid.set_solid(m.goal);
   auto p = m.grid.find_path(m.start, m.goal, true);
   ASSERT_FALSE(p.empty());
-  float d = (p.back().to_vec() - m.goal.to_vec()).length();
+  float d = (cell_vec(p.back()) - cell_vec(m.goal)).length();
   EXPECT_NEAR(d, 2.0f, 1e-5) << "ends on a free cell nearest the walled-in goal";
   EXPECT_FALSE(m.grid.is_solid(p.back()));
   auto out = m.grid.find_path(m.start, {9, 0}, true);

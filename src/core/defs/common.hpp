@@ -15,6 +15,27 @@ struct Vec2i {
   bool operator==(const Vec2i&) const = default;
 };
 
+// One tile of a grid, as the placement rules, the server and the engine's grids all use it.
+struct Cell {
+  int64_t x = 0;
+  int64_t y = 0;
+  constexpr Cell() = default;
+  constexpr Cell(int64_t x_, int64_t y_) : x(x_), y(y_) {}
+  explicit constexpr Cell(const Vec2i& v) : x(v.x), y(v.y) {}
+  constexpr Vec2i to_vec2i() const { return Vec2i{x, y}; }
+  constexpr Cell operator+(Cell o) const { return {x + o.x, y + o.y}; }
+  constexpr Cell operator-(Cell o) const { return {x - o.x, y - o.y}; }
+  constexpr bool operator==(const Cell&) const = default;
+  // Row by row, then left to right.
+  constexpr bool operator<(const Cell& o) const { return y != o.y ? y < o.y : x < o.x; }
+};
+
+struct CellHash {
+  size_t operator()(const Cell& v) const noexcept {
+    return size_t((uint64_t(v.x) << 32) ^ uint64_t(uint32_t(v.y)) ^ (uint64_t(v.y) >> 32 << 16));
+  }
+};
+
 // Tile rectangle: position and size.
 struct Rect2i {
   int64_t x = 0;

@@ -4,15 +4,10 @@
 #include <optional>
 #include <vector>
 
+#include "core/defs/common.hpp"
 #include "core/json.hpp"
 
 namespace tw {
-
-struct Cell {
-  int64_t x = 0;
-  int64_t y = 0;
-  bool operator==(const Cell& o) const { return x == o.x && y == o.y; }
-};
 
 // Position and size in tiles; covers x..x+w-1, y..y+h-1.
 struct Rect {
