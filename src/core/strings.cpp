@@ -16,3 +16,59 @@ std::string ascii_trim(const std::string& s, const char* chars) {
 }
 
 }  // namespace tw
+
+namespace tw {
+
+namespace {
+std::string padded(int64_t n, int width) {
+  const uint64_t magnitude = n < 0 ? uint64_t(0) - uint64_t(n) : uint64_t(n);
+  std::string digits = std::to_string(magnitude);
+  if (int(digits.size()) < width - (n < 0 ? 1 : 0))
+    digits.insert(digits.begin(), size_t(width - (n < 0 ? 1 : 0)) - digits.size(), '0');
+  return n < 0 ? "-" + digits : digits;
+}
+}  // namespace
+
+std::string fill(const std::string& format, std::initializer_list<FillArg> args) {
+  std::string out;
+  out.reserve(format.size() + 16);
+  auto next = args.begin();
+  for (size_t i = 0; i < format.size(); ++i) {
+    const char c = format[i];
+    if (c != '%' || i + 1 >= format.size()) {
+      out += c;
+      continue;
+    }
+    const char d = format[i + 1];
+    if (d == '%') {
+      out += '%';
+      ++i;
+      continue;
+    }
+    if (d == 's' || d == 'd') {
+      if (next != args.end()) {
+        out += next->is_text ? next->text : std::to_string(next->number);
+        ++next;
+      }
+      ++i;
+      continue;
+    }
+    if (d == '0') {
+      size_t j = i + 2;
+      int width = 0;
+      while (j < format.size() && format[j] >= '0' && format[j] <= '9' && width < 100) width = width * 10 + (format[j++] - '0');
+      if (j < format.size() && format[j] == 'd') {
+        if (next != args.end()) {
+          out += next->is_text ? next->text : padded(next->number, width);
+          ++next;
+        }
+        i = j;
+        continue;
+      }
+    }
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace tw

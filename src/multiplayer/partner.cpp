@@ -1,5 +1,7 @@
 #include "multiplayer/partner.hpp"
 
+#include "core/strings.hpp"
+
 #include <chrono>
 #include <cmath>
 
@@ -32,13 +34,6 @@ void clean_texts(Json& v) {
   } else if (v.is_object() || v.is_array()) {
     for (Json& child : v) clean_texts(child);
   }
-}
-
-std::string format_name(const char* pattern, const std::string& name) {
-  std::string out = pattern;
-  const size_t at = out.find("%s");
-  if (at != std::string::npos) out.replace(at, 2, name);
-  return out;
 }
 
 }  // namespace
@@ -304,13 +299,13 @@ void Partner::on_presences(const Json& presences) {
     if (!was_here && partner_here()) force_report();
   }
   if (now_online && !_was_online) {
-    if (_hooks.info) _hooks.info(format_name("%s is online", _world.partner_name()), "online");
+    if (_hooks.info) _hooks.info(fill("%s is online", {_world.partner_name()}), "online");
     publish();
     send_room();
     // The partner has just joined: our member list does not know them yet.
     if (_world.partner().empty() && _hooks.resync) _hooks.resync();
   } else if (!now_online && _was_online) {
-    if (_hooks.info) _hooks.info(format_name("%s went offline", _world.partner_name()), "offline");
+    if (_hooks.info) _hooks.info(fill("%s went offline", {_world.partner_name()}), "offline");
     buffer.clear();
     rest_kind.clear();
     rest_object.clear();
@@ -328,13 +323,12 @@ void Partner::check_protocol(const Json& meta) {
   const std::string name = _world.partner_name();
   if (theirs > Config::PROTOCOL)
     _hooks.hint("partner_newer",
-                format_name("%s has a newer version of Tansywick. Please update so you stay in sync.", name), "info",
+                fill("%s has a newer version of Tansywick. Please update so you stay in sync.", {name}), "info",
                 24.0, true);
   else
     _hooks.hint("partner_older",
-                format_name("%s is on an older version of Tansywick. Some moments together may not work until "
-                            "they update.",
-                            name),
+                fill("%s is on an older version of Tansywick. Some moments together may not work until "
+                            "they update.", {name}),
                 "info", 24.0, true);
 }
 
