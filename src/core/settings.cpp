@@ -114,13 +114,13 @@ void Settings::load() {
   std::string text;
   std::error_code ec;
   if (!std::filesystem::exists(_path, ec)) {
-    apply_all();
+    loaded.emit();
     return;
   }
   if (!read_text_file(_path, text)) {
     log::warn("Cannot read the settings file: " + _path);
     _corrupt = true;
-    apply_all();
+    loaded.emit();
     return;
   }
 
@@ -163,7 +163,7 @@ void Settings::load() {
   }
   if (!saw_section && !ascii_trim(text).empty()) _corrupt = true;
   if (_corrupt) log::warn("Settings file is damaged; using defaults where it cannot be read: " + _path);
-  apply_all();
+  loaded.emit();
 }
 
 Json Settings::get_value(const std::string& key) const {
@@ -184,7 +184,6 @@ bool Settings::set_value(const std::string& key, const Json& value) {
   if (jget(_values, key) == fit) return false;
   _values[key] = fit;
   save();
-  apply(key);
   changed.emit(key);
   return true;
 }
@@ -239,16 +238,6 @@ bool Settings::save() {
     return false;
   }
   return true;
-}
-
-void Settings::apply_all() {
-  // Every key at once: the audio buses need one push, not one per volume key.
-  if (_audio_apply) _audio_apply();
-}
-
-void Settings::apply(const std::string& key) {
-  // Other keys' users listen to `changed`; only the audio buses are pushed from here.
-  if (is_audio_key(key) && _audio_apply) _audio_apply();
 }
 
 }  // namespace tw

@@ -48,28 +48,29 @@ class Settings {
   bool hint_due(const std::string& key, double every_hours, double now_unix) const;
   void mark_hint(const std::string& key, double now_unix);
 
-  // Platform seams: the audio service re-applies bus volumes; the platform vibrates.
-  void set_audio_apply(std::function<void()> fn) { _audio_apply = std::move(fn); }
+  // The platform's vibrator (handhelds only).
   void set_vibrator(std::function<void(int)> fn) { _vibrator = std::move(fn); }
 
   const std::string& file_path() const { return _path; }
   bool loaded_corrupt() const { return _corrupt; }
 
+  // A key whose held value changed (after it was saved).
   Signal<const std::string&> changed;
+  // Every key was read afresh (load); listeners re-read what they use.
+  Signal<> loaded;
+
+  // The keys the audio buses follow.
+  static bool is_audio_key(const std::string& key);
 
  private:
-  static bool is_audio_key(const std::string& key);
   // The value made fit for the key, or null when it cannot be.
   static Json normalise(const std::string& key, const Json& value);
   bool save();
-  void apply(const std::string& key);
-  void apply_all();
 
   std::string _path;
   bool _mobile = false;
   bool _corrupt = false;
   Json _values;
-  std::function<void()> _audio_apply;
   std::function<void(int)> _vibrator;
 };
 

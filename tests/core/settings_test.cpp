@@ -47,10 +47,10 @@ class SettingsTest : public ::testing::Test {
 
 TEST_F(SettingsTest, FirstStartAnswersDefaultsAndFirstChangeWritesAllKeys) {
   Settings s(dir.string(), "A");
-  int applied = 0;
-  s.set_audio_apply([&] { ++applied; });
+  int loads = 0;
+  s.loaded.connect([&] { ++loads; });
   s.load();
-  EXPECT_EQ(applied, 1);  // volumes set once at start-up
+  EXPECT_EQ(loads, 1);  // listeners read everything once at start-up
   EXPECT_FALSE(fs::exists(s.file_path()));
   ASSERT_EQ(Settings::keys().size(), 16u);
   for (const auto& k : Settings::keys()) EXPECT_EQ(s.get_value(k), Settings::defaults()[k]) << k;
@@ -62,7 +62,7 @@ TEST_F(SettingsTest, FirstStartAnswersDefaultsAndFirstChangeWritesAllKeys) {
   s.changed.connect([&](const std::string& k) { changes.push_back(k); });
   EXPECT_TRUE(s.set_value("high_contrast", true));
   EXPECT_EQ(changes, std::vector<std::string>{"high_contrast"});
-  EXPECT_EQ(applied, 1);  // not an audio key
+  EXPECT_EQ(loads, 1);
 
   Settings again(dir.string(), "A");
   again.load();
@@ -75,15 +75,12 @@ TEST_F(SettingsTest, FirstStartAnswersDefaultsAndFirstChangeWritesAllKeys) {
 TEST_F(SettingsTest, SameValueNeitherWritesNorSignals) {
   Settings s(dir.string(), "A");
   s.load();
-  int applied = 0, signals = 0;
-  s.set_audio_apply([&] { ++applied; });
+  int signals = 0;
   s.changed.connect([&](const std::string&) { ++signals; });
   EXPECT_FALSE(s.set_value("music_volume", 0.7));
   EXPECT_FALSE(fs::exists(s.file_path()));
   EXPECT_EQ(signals, 0);
-  EXPECT_EQ(applied, 0);
   EXPECT_TRUE(s.set_value("music_volume", 0.5));
-  EXPECT_EQ(applied, 1);
   EXPECT_EQ(signals, 1);
 }
 

@@ -10,6 +10,7 @@
 #include "audio_wav_fixture.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
+#include "core/settings.hpp"
 #include "engine/audio/audio.hpp"
 
 using namespace tw;
@@ -91,8 +92,8 @@ class AudioTest : public ::testing::Test {
   void write(const std::string& rel, const std::vector<uint8_t>& bytes) {
     ASSERT_TRUE(write_text_file_atomic((dir / rel).string(), std::string(bytes.begin(), bytes.end())));
   }
-  std::unique_ptr<Audio> make(Audio::SettingsReader reader = {}) {
-    auto a = std::make_unique<Audio>(dev, std::move(reader), [this] { return now_ms; });
+  std::unique_ptr<Audio> make(Settings* settings = nullptr) {
+    auto a = std::make_unique<Audio>(dev, settings, [this] { return now_ms; });
     a->set_seed(7);
     a->start();
     return a;
@@ -109,13 +110,13 @@ class AudioTest : public ::testing::Test {
 
 }  // namespace
 
-TEST_F(AudioTest, BusVolumesFromSettings) {
+TEST_F(AudioTest, BusVolumesFollowTheSettings) {
   struct Case {
     std::map<std::string, Json> settings;
     double music_db, sfx_db, amb_db;
     bool music_muted, sfx_muted, amb_muted;
   } cases[] = {
-      // Defaults 0.7, 0.8, 0.6 when nothing is stored.
+      // The settings' defaults 0.7, 0.8, 0.6 when nothing is stored.
       {{}, -3.098, -1.938, -4.437, false, false, false},
       {{{"music_volume", 1.0}, {"sfx_volume", 0.5}, {"ambience_volume", 1.0}}, 0.0, -6.021, 0.0, false, false, false},
       // Volume 0 mutes even with the switch on; levels clamp to 0.001..1.
@@ -124,33 +125,43 @@ TEST_F(AudioTest, BusVolumesFromSettings) {
       {{{"music_on", false}, {"music_volume", 1.0}}, 0.0, -1.938, -4.437, true, false, false},
       // The effects switch silences the ambience too.
       {{{"sfx_on", false}}, -3.098, -1.938, -4.437, false, true, true},
-      // Values of the wrong type fall back to the defaults.
+      // Values of the wrong type are refused by the settings, so the defaults hold.
       {{{"music_volume", "loud"}, {"music_on", "yes"}}, -3.098, -1.938, -4.437, false, false, false},
   };
   for (size_t i = 0; i < std::size(cases); ++i) {
     const auto& c = cases[i];
-    Audio a(dev, [&](const std::string& k) { return c.settings.count(k) ? c.settings.at(k) : Json(); });
+    const fs::path folder = dir / ("settings" + std::to_string(i));
+    fs::create_directories(folder);
+    Settings settings(folder.string(), "A");
+    settings.load();
+    Audio a(dev, &settings);
     a.start();
+    for (const auto& [k, v] : c.settings) settings.set_value(k, v);
     EXPECT_NEAR(a.bus_volume_db(Audio::Bus::Music), c.music_db, 0.01) << "case " << i;
     EXPECT_NEAR(a.bus_volume_db(Audio::Bus::SFX), c.sfx_db, 0.01) << "case " << i;
     EXPECT_NEAR(a.bus_volume_db(Audio::Bus::Ambience), c.amb_db, 0.01) << "case " << i;
     EXPECT_EQ(a.bus_muted(Audio::Bus::Music), c.music_muted) << "case " << i;
     EXPECT_EQ(a.bus_muted(Audio::Bus::SFX), c.sfx_muted) << "case " << i;
     EXPECT_EQ(a.bus_muted(Audio::Bus::Ambience), c.amb_muted) << "case " << i;
+    // A later load of the same file gives the same buses.
+    Settings again(folder.string(), "A");
+    Audio b(dev, &again);
+    again.load();
+    EXPECT_NEAR(b.bus_volume_db(Audio::Bus::Music), c.music_db, 0.01) << "case " << i;
+    EXPECT_EQ(b.bus_muted(Audio::Bus::Ambience), c.amb_muted) << "case " << i;
   }
 }
 
-TEST_F(AudioTest, ReapplyingVolumesReachesVoicesAlreadyPlaying) {
-  std::map<std::string, Json> settings;
-  auto a = make([&](const std::string& k) { return settings.count(k) ? settings[k] : Json(); });
+TEST_F(AudioTest, ASettingsChangeReachesVoicesAlreadyPlaying) {
+  Settings settings(dir.string(), "A");
+  settings.load();
+  auto a = make(&settings);
   a->sfx("coin", 0.0);
   const int voice = dev.plays.back().voice;
   EXPECT_NEAR(gain_db(dev.voices[size_t(voice)].gain), -1.938, 0.01);
-  settings["sfx_volume"] = 0.5;
-  a->apply_volumes();
+  settings.set_value("sfx_volume", 0.5);
   EXPECT_NEAR(gain_db(dev.voices[size_t(voice)].gain), -6.021, 0.01);
-  settings["sfx_on"] = false;
-  a->apply_volumes();
+  settings.set_value("sfx_on", false);
   EXPECT_EQ(dev.voices[size_t(voice)].gain, 0.0f);
 }
 

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "core/paths.hpp"
+#include "core/settings.hpp"
 
 namespace tw {
 
@@ -44,8 +45,14 @@ double finite_or(double v, double def) { return std::isfinite(v) ? v : def; }
 
 }  // namespace
 
-Audio::Audio(audio::AudioDevice& device, SettingsReader settings, MsClock clock)
-    : _device(device), _settings(std::move(settings)), _clock(std::move(clock)), _rng(std::random_device{}()) {
+Audio::Audio(audio::AudioDevice& device, Settings* settings, MsClock clock)
+    : _device(device), _settings(settings), _clock(std::move(clock)), _rng(std::random_device{}()) {
+  if (_settings) {
+    _settings->changed.connect(_settings_links, [this](const std::string& key) {
+      if (Settings::is_audio_key(key)) apply_volumes();
+    });
+    _settings->loaded.connect(_settings_links, [this] { apply_volumes(); });
+  }
   if (!_clock) {
     const auto t0 = std::chrono::steady_clock::now();
     _clock = [t0] {
@@ -244,27 +251,24 @@ void Audio::ambience(const std::string& name) {
 }
 
 void Audio::apply_volumes() {
-  auto flag = [&](const char* key, bool def) {
-    if (!_settings) return def;
-    Json v = _settings(key);
-    return v.is_boolean() ? v.get<bool>() : to_bool(v, def);
+  // Settings hold the defaults and keep every value of the right type and range.
+  auto flag = [&](const char* key) {
+    return _settings ? _settings->get_bool(key) : Settings::defaults().value(key, true);
   };
-  auto level = [&](const char* key, double def) {
-    if (!_settings) return def;
-    Json v = _settings(key);
-    return v.is_number() ? finite_or(v.get<double>(), def) : def;
+  auto level = [&](const char* key) {
+    return _settings ? _settings->get_real(key) : Settings::defaults().value(key, 1.0);
   };
   struct Line {
     Bus bus;
     bool on;
     double volume;
   };
-  const bool sfx_on = flag("sfx_on", true);
+  const bool sfx_on = flag("sfx_on");
   const Line lines[] = {
-      {Bus::Music, flag("music_on", true), level("music_volume", 0.7)},
-      {Bus::SFX, sfx_on, level("sfx_volume", 0.8)},
+      {Bus::Music, flag("music_on"), level("music_volume")},
+      {Bus::SFX, sfx_on, level("sfx_volume")},
       // The effects switch also silences the ambience.
-      {Bus::Ambience, sfx_on, level("ambience_volume", 0.6)},
+      {Bus::Ambience, sfx_on, level("ambience_volume")},
   };
   for (const Line& l : lines) {
     _bus_mute[size_t(l.bus)] = !l.on || l.volume <= kMinVolume;

@@ -11,15 +11,15 @@
 #include <unordered_map>
 
 #include "core/json.hpp"
+#include "core/signal.hpp"
 #include "engine/audio/audio_device.hpp"
 
 namespace tw {
 
+class Settings;
+
 class Audio {
  public:
-  // Answers a player setting by key ("music_on", "music_volume", "sfx_on", "sfx_volume",
-  // "ambience_volume"); null means the default.
-  using SettingsReader = std::function<Json(const std::string& key)>;
   // Monotonic milliseconds (the run clock); the repeat guard measures with it.
   using MsClock = std::function<double()>;
 
@@ -37,7 +37,9 @@ class Audio {
     std::string sound;       // manifest name last started on it
   };
 
-  explicit Audio(audio::AudioDevice& device, SettingsReader settings = {}, MsClock clock = {});
+  // The bus volumes follow `settings` (its switches and volumes, re-read on every change
+  // and load); without settings they stay at the settings' defaults.
+  explicit Audio(audio::AudioDevice& device, Settings* settings = nullptr, MsClock clock = {});
 
   // Start-up: players, the one-shot timer, the manifest, then apply_volumes. The manifest
   // path is relative to the resource root.
@@ -97,7 +99,8 @@ class Audio {
   double now_ms() const;
 
   audio::AudioDevice& _device;
-  SettingsReader _settings;
+  Settings* _settings = nullptr;
+  ConnectionScope _settings_links;
   MsClock _clock;
   bool _started = false;
 
