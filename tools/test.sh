@@ -3,12 +3,19 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
+python3 tools/layer_check.py
 jobs=$(nproc)
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-test -j "$jobs"
 # No window or sound card is needed: drawing is off-screen and sound goes to a silent device.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 ctest --test-dir build-test --output-on-failure -j "$jobs" | tee build-test/ctest.log
+# Scripted runs of the real program, off-screen.
+for run in startup; do
+  ./build-test/src/tansywick --autotest="$run" > "build-test/autotest-$run.log" 2>&1 || {
+    tail -n 40 "build-test/autotest-$run.log"; echo "scripted run $run failed"; exit 1; }
+  tail -n 1 "build-test/autotest-$run.log"
+done
 bash tools/art/check.sh
 bash tools/web_check.sh
 # The test count again as the last line, after the asset and browser checks.

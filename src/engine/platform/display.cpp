@@ -75,6 +75,10 @@ void Display::poll_events(std::vector<InputEvent>& out) {
 
 bool Display::quit_requested() const { return _window.is_open() && _window.quit_requested(); }
 
+void Display::set_output_scale(int scale) {
+  if (_renderer) _renderer->set_output_scale(scale);
+}
+
 void Display::present() {
   if (_window.is_open()) _window.swap();
 }

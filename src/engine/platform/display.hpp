@@ -38,6 +38,8 @@ class Display {
   // Window events, translated; nothing when headless.
   void poll_events(std::vector<InputEvent>& out);
   bool quit_requested() const;
+  // Each drawn pixel as scale x scale window pixels (windows only).
+  void set_output_scale(int scale);
   // Shows the frame (swap); nothing when headless.
   void present();
 

@@ -197,7 +197,8 @@ void GlesRenderer::begin_frame(int width, int height, gfx::Color clear) {
   _batch_tex = 0;
   _scissor_on = false;
 
-  glViewport(0, 0, width, height);
+  const int k = output_scale();
+  glViewport(0, 0, width * k, height * k);
   glDisable(GL_DEPTH_TEST);
   glDisable(GL_CULL_FACE);
   glDisable(GL_SCISSOR_TEST);
@@ -261,8 +262,8 @@ void GlesRenderer::apply_scissor() {
   }
   glEnable(GL_SCISSOR_TEST);
   // GL counts rows from the bottom.
-  const int w = std::max(0, _scissor.w), h = std::max(0, _scissor.h);
-  glScissor(_scissor.x, _height - (_scissor.y + h), w, h);
+  const int w = std::max(0, _scissor.w), h = std::max(0, _scissor.h), k = output_scale();
+  glScissor(_scissor.x * k, (_height - (_scissor.y + h)) * k, w * k, h * k);
 }
 
 void GlesRenderer::submit(const gfx::DrawList& list) {
@@ -324,10 +325,11 @@ bool GlesRenderer::read_pixels(gfx::Image& out) {
     if (!_fbo) return false;
     glBindFramebuffer(GL_FRAMEBUFFER, _fbo);
   }
-  out = gfx::Image(_width, _height);
+  const int k = output_scale();
+  out = gfx::Image(_width * k, _height * k);
   if (!out.valid()) return false;
   glPixelStorei(GL_PACK_ALIGNMENT, 1);
-  glReadPixels(0, 0, _width, _height, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
+  glReadPixels(0, 0, _width * k, _height * k, GL_RGBA, GL_UNSIGNED_BYTE, out.rgba.data());
   if (glGetError() != GL_NO_ERROR) return false;
   out.flip_vertical();
   return true;

@@ -33,6 +33,12 @@ class GlesRenderer : public gfx::Renderer {
   int last_quad_count() const override { return _last_quads; }
   int last_batch_count() const override { return _last_batches; }
 
+  // A window shows each frame's pixels as scale x scale squares of its own (pixel art kept
+  // crisp on a bigger window); reading pixels then answers the window's size. Off-screen
+  // targets ignore it.
+  void set_output_scale(int scale) { _out_scale = scale < 1 ? 1 : scale; }
+  int output_scale() const { return _offscreen ? 1 : _out_scale; }
+
   // Drops GPU copies of textures the cache no longer holds (also every 120 frames by itself).
   void collect_textures();
 
@@ -56,6 +62,7 @@ class GlesRenderer : public gfx::Renderer {
 
   bool _ok = false;
   bool _offscreen = false;
+  int _out_scale = 1;
   bool _in_frame = false;
   std::string _error;
   const gfx::TextureCache* _cache = nullptr;

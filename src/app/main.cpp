@@ -1,0 +1,97 @@
+// The desktop program: a window (or an off-screen context when there is no display), the
+// sound device, and the main loop that steps the program once a frame.
+#include <algorithm>
+#include <chrono>
+#include <cstring>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "app/app.hpp"
+#include "app/autotests.hpp"
+#include "core/log.hpp"
+#include "engine/engine.hpp"
+#include "engine/platform/display.hpp"
+#include "engine/platform/openal_device.hpp"
+#include "engine/platform/smoke.hpp"
+
+namespace {
+
+// The interface and the camera are laid out for a view of about 640 x 360: a bigger window
+// shows each pixel as a square of whole window pixels.
+constexpr int BASE_W = 640, BASE_H = 360;
+
+int pixel_scale(int w, int h) { return std::max(1, std::min(w / BASE_W, h / BASE_H)); }
+
+tw::InputEvent scaled(tw::InputEvent ev, float k) {
+  ev.pos = ev.pos / k;
+  ev.relative = ev.relative / k;
+  if (ev.type == tw::InputEvent::Type::WindowResize) ev.size = ev.size / k;
+  return ev;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  for (int i = 1; i < argc; ++i)
+    if (std::strcmp(argv[i], "--engine-demo") == 0) return tw::platform::run_platform_smoke(120);
+
+  tw::AppOptions opts;
+  opts.config = tw::ConfigInput::from_process(argc, argv);
+
+  tw::platform::Display display;
+  tw::platform::WindowOptions window;
+  window.title = "Tansywick";
+  if (!display.open(window)) {
+    tw::log::error("Nothing to draw on: " + display.error());
+    return 1;
+  }
+  tw::Engine engine;
+  engine.set_device(&display.device());
+  display.renderer().set_textures(&engine.textures());
+  engine.set_renderer(&display.renderer());
+
+  auto sound = tw::platform::open_audio_device();
+  tw::register_autotests();
+  tw::App app(engine, *sound, opts);
+
+  int scale = pixel_scale(display.width(), display.height());
+  auto fit_view = [&] {
+    scale = pixel_scale(display.width(), display.height());
+    display.set_output_scale(scale);
+    engine.set_viewport_size({float(display.width() / scale), float(display.height() / scale)});
+  };
+  fit_view();
+  if (!app.start()) return app.exit_code();
+
+  // A window is paced by its vertical sync; off-screen, a scripted run goes as fast as it can
+  // with even frames, and anything else keeps to 60 frames a second.
+  const bool scripted = !app.config().autotest().empty();
+  const double frame_seconds = 1.0 / 60.0;
+  auto last = std::chrono::steady_clock::now();
+  std::vector<tw::InputEvent> events;
+  while (!app.finished()) {
+    events.clear();
+    display.poll_events(events);
+    for (tw::InputEvent& ev : events) {
+      if (ev.type == tw::InputEvent::Type::WindowResize) fit_view();
+      engine.push_input(scaled(std::move(ev), float(scale)));
+    }
+    if (display.quit_requested()) app.close();
+
+    const auto now = std::chrono::steady_clock::now();
+    double dt = std::chrono::duration<double>(now - last).count();
+    last = now;
+    if (display.headless()) {
+      if (!scripted && dt < frame_seconds) {
+        std::this_thread::sleep_for(std::chrono::duration<double>(frame_seconds - dt));
+        last = std::chrono::steady_clock::now();
+      }
+      dt = frame_seconds;
+    }
+    // A stall (a breakpoint, a slow disk) must not jump the game ahead.
+    app.frame(std::min(dt, 0.1));
+    display.present();
+  }
+  return app.exit_code();
+}

@@ -1,0 +1,198 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.hpp"
+#include "auth/auth.hpp"
+#include "core/log.hpp"
+#include "core/settings.hpp"
+#include "core/world.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/audio/audio_device.hpp"
+#include "engine/harness.hpp"
+#include "multiplayer/partner.hpp"
+#include "networking/local_backend.hpp"
+#include "networking/net.hpp"
+#include "networking/realtime.hpp"
+#include "support/relay_ports.hpp"
+
+namespace tw {
+namespace {
+
+namespace fs = std::filesystem;
+
+class CountingDevice : public audio::SilentAudioDevice {
+ public:
+  int plays = 0;
+  void play(int voice, audio::SoundHandle sound, const audio::PlayParams& params) override {
+    ++plays;
+    SilentAudioDevice::play(voice, sound, params);
+  }
+};
+
+class RecordingNotifier : public NetNotifier {
+ public:
+  std::vector<std::string> toasts, sounds;
+  void toast(const std::string& text, const std::string& kind, const std::string&) override {
+    toasts.push_back(kind + ": " + text);
+  }
+  void play_sound(const std::string& name) override { sounds.push_back(name); }
+};
+
+// One instance of the program over the shared test folder, on a headless engine.
+struct Instance {
+  Harness harness;
+  CountingDevice sound;
+  std::unique_ptr<App> app;
+
+  Instance(gfx::TextureCache& textures, const std::string& dir, const std::string& profile, int relay_base)
+      : harness({640, 360}, &textures) {
+    AppOptions o;
+    o.config.getenv = [](const std::string&) { return std::optional<std::string>(); };
+    o.config.dev_build = true;
+    o.config.args = {"--profile=" + profile};
+    o.user_data_dir = dir;
+    o.relay_base_port = relay_base;
+    app = std::make_unique<App>(harness.engine(), sound, std::move(o));
+    app->start();
+  }
+};
+
+class AppTest : public ::testing::Test {
+ protected:
+  AppTest() {
+    dir = fs::temp_directory_path() / ("tansy-app-" + std::to_string(::getpid()) + "-" +
+                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir);
+    fs::create_directories(dir);
+    old_sink = log::set_sink([this](log::Level, const std::string& m) { logged.push_back(m); });
+  }
+  ~AppTest() override {
+    instances.clear();
+    log::set_sink(old_sink);
+    std::error_code ec;
+    fs::remove_all(dir, ec);
+  }
+
+  Instance& add(const std::string& profile) {
+    instances.push_back(std::make_unique<Instance>(textures, dir.string(), profile, relay_base));
+    return *instances.back();
+  }
+
+  // Steps every instance a frame at a time until the call has answered.
+  Json await(Instance& who, Task<Json> call) {
+    Json out;
+    bool done = false;
+    auto run = [](Task<Json> t, Json* o, bool* d) -> Task<void> {
+      *o = co_await t;
+      *d = true;
+    };
+    who.app->scheduler().spawn(run(std::move(call), &out, &done));
+    for (int i = 0; i < 600 && !done; ++i) frames(1);
+    EXPECT_TRUE(done);
+    return out;
+  }
+  void frames(int n) {
+    for (int i = 0; i < n; ++i)
+      for (auto& in : instances) in->app->frame(1.0 / 60.0);
+  }
+
+  fs::path dir;
+  log::Sink old_sink;
+  std::vector<std::string> logged;
+  gfx::TextureCache textures;  // shared, as two programs in one process must share pictures
+  int relay_base = testing::free_relay_base();
+  std::vector<std::unique_ptr<Instance>> instances;
+};
+
+TEST_F(AppTest, AFailedActionReachesTheNotifierAndASettingsChangeTheBuses) {
+  Instance& a = add("A");
+  // Signed in but without a world: the server refuses the action.
+  ASSERT_TRUE(jbool(await(a, a.app->auth().sign_in_with_google()), "ok"));
+  const int plays_before = a.sound.plays;
+  Json answer = await(a, a.app->net().action("fetch_water"));
+  EXPECT_FALSE(jbool(answer, "ok"));
+  bool toasted = false;
+  for (const std::string& m : logged) toasted = toasted || m.rfind("toast (", 0) == 0;
+  EXPECT_TRUE(toasted) << "the program's notifier says what went wrong";
+  EXPECT_GT(a.sound.plays, plays_before) << "and plays its sound";
+
+  RecordingNotifier rec;
+  a.app->set_notifier(&rec);
+  await(a, a.app->net().action("fetch_water"));
+  ASSERT_EQ(rec.toasts.size(), 1u);
+  a.app->set_notifier(nullptr);
+
+  EXPECT_NEAR(a.app->audio().bus_volume_db(Audio::Bus::Music), -3.098, 0.01);
+  a.app->settings().set_value("music_volume", 0.5);
+  EXPECT_NEAR(a.app->audio().bus_volume_db(Audio::Bus::Music), -6.021, 0.01);
+  a.app->settings().set_value("music_on", false);
+  EXPECT_TRUE(a.app->audio().bus_muted(Audio::Bus::Music));
+}
+
+TEST_F(AppTest, ThePartnersActionReachesTheMirrorThroughTheRelay) {
+  Instance& a = add("A");
+  Instance& b = add("B");
+  App& ann = *a.app;
+  App& bo = *b.app;
+  ASSERT_TRUE(jbool(await(a, ann.auth().sign_in_with_google()), "ok"));
+  ASSERT_TRUE(jbool(await(b, bo.auth().sign_in_with_google()), "ok"));
+  ASSERT_TRUE(jbool(await(a, ann.net().save_character("Ann", Json::object())), "ok"));
+  ASSERT_TRUE(jbool(await(b, bo.net().save_character("Bo", Json::object())), "ok"));
+  Json created = await(a, ann.net().create_world("Our Place"));
+  ASSERT_TRUE(jbool(created, "ok"));
+  ann.world().apply_full(jget(created, "state"));
+  const std::string world_id = jstr(ann.world().world(), "id");
+  ann.realtime().connect_world(world_id);
+  Json joined = await(b, bo.net().join_world(jstr(jobj(created, "invite"), "code")));
+  ASSERT_TRUE(jbool(joined, "ok"));
+  bo.world().apply_full(jget(joined, "state"));
+  bo.realtime().connect_world(world_id);
+  // The founder's mirror learns of the new member as a full state would tell it.
+  Json fresh = await(a, ann.net().get_world_state());
+  ann.world().apply_full(jget(fresh, "state"));
+  for (int i = 0; i < 120 && !(ann.partner().online && bo.partner().online); ++i) frames(1);
+  ASSERT_TRUE(ann.partner().online);
+
+  int resyncs = 0;
+  ann.world().needs_resync.connect([&] { ++resyncs; });
+  const int64_t before = ann.world().version();
+  ASSERT_TRUE(jbool(await(b, bo.net().action("fetch_water")), "ok"));
+  for (int i = 0; i < 60 && ann.world().version() == before; ++i) frames(1);
+  EXPECT_EQ(ann.world().version(), bo.world().version()) << "the relay patch reached the founder";
+  EXPECT_EQ(resyncs, 0) << "without asking for a full state";
+  EXPECT_EQ(ann.world().members(), bo.world().members());
+
+  // Without the sandbox host's broadcast nothing tells the other instance.
+  dynamic_cast<LocalBackend&>(bo.net().impl()).broadcast = nullptr;
+  const int64_t later = ann.world().version();
+  Json note = await(b, bo.net().action("note", Json{{"text", "See you at the well"}}));
+  ASSERT_TRUE(jbool(note, "ok")) << note.dump();
+  frames(60);
+  EXPECT_EQ(ann.world().version(), later);
+  EXPECT_NE(ann.world().version(), bo.world().version());
+}
+
+TEST_F(AppTest, AnUnknownScriptedRunEndsWithStatusTwo) {
+  gfx::TextureCache cache;
+  Harness h({640, 360}, &cache);
+  audio::SilentAudioDevice sound;
+  AppOptions o;
+  o.config.getenv = [](const std::string&) { return std::optional<std::string>(); };
+  o.config.args = {"--autotest=no_such_run"};
+  o.user_data_dir = dir.string();
+  App app(h.engine(), sound, std::move(o));
+  EXPECT_FALSE(app.start());
+  EXPECT_TRUE(app.finished());
+  EXPECT_EQ(app.exit_code(), 2);
+  bool said = false;
+  for (const std::string& m : logged) said = said || m == "Unknown autotest: no_such_run";
+  EXPECT_TRUE(said);
+}
+
+}  // namespace
+}  // namespace tw
