@@ -18,8 +18,9 @@ TexturePtr EngineTextureSource::load(const std::string& file_path) {
 }
 
 TexturePtr EngineTextureSource::solid(int w, int h, float r, float g, float b, float a) {
-  w = std::clamp(w, 1, 4096);
-  h = std::clamp(h, 1, 4096);
+  if (w <= 0 || h <= 0) return nullptr;
+  w = std::min(w, kMaxSolid);
+  h = std::min(h, kMaxSolid);
   auto byte = [](float v) { return uint8_t(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); };
   gfx::Image img(w, h, gfx::Color::rgba8(byte(r), byte(g), byte(b), byte(a)));
   return std::make_shared<EngineTexture>(_cache.create(std::move(img), "solid"));

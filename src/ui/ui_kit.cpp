@@ -5,11 +5,11 @@
 
 #include "core/game_data.hpp"
 #include "core/settings.hpp"
-#include "engine/audio/audio.hpp"
 #include "core/paths.hpp"
+#include "engine/audio/audio.hpp"
+#include "engine/engine_textures.hpp"
 #include "engine/scene/node.hpp"
 #include "ui/ui_theme.hpp"
-#include "ui/widgets/texture_bridge.hpp"
 
 namespace tw {
 
@@ -21,7 +21,10 @@ UIKit::Services& hooks() {
   return s;
 }
 
-gfx::Texture cache_picture(const std::string& path) {
+// Through GameData's pictures when it has a source: its answer (the picture or its
+// placeholder) is final, so no icon is loaded twice. Else straight from the texture cache.
+gfx::Texture picture(const TexturePtr& from_data, const std::string& path) {
+  if (from_data) return EngineTextureSource::handle(from_data);
   gfx::TextureCache* cache = hooks().textures ? hooks().textures : UITheme::texture_cache();
   if (!cache) return {};
   // The cache logs a missing file once and answers the magenta square.
@@ -52,19 +55,13 @@ void UIKit::tap_feedback() {
 }
 
 gfx::Texture UIKit::ui_icon(const std::string& name) {
-  if (hooks().data) {
-    gfx::Texture t = to_gfx(hooks().data->ui_icon(name));
-    if (t.valid()) return t;
-  }
-  return cache_picture("assets/ui/icons/" + name + ".png");
+  const GameData* data = hooks().data;
+  return picture(data ? data->ui_icon(name) : nullptr, "assets/ui/icons/" + name + ".png");
 }
 
 gfx::Texture UIKit::item_icon(const std::string& item_id) {
-  if (hooks().data) {
-    gfx::Texture t = to_gfx(hooks().data->icon(item_id));
-    if (t.valid()) return t;
-  }
-  return cache_picture("assets/sprites/items/" + item_id + ".png");
+  const GameData* data = hooks().data;
+  return picture(data ? data->icon(item_id) : nullptr, "assets/sprites/items/" + item_id + ".png");
 }
 
 std::unique_ptr<Label> UIKit::label(const std::string& text, const std::string& variation, HAlign align) {
@@ -116,7 +113,9 @@ std::unique_ptr<TextureRect> UIKit::icon(gfx::Texture tex, float size) {
   return r;
 }
 
-std::unique_ptr<TextureRect> UIKit::icon(const TexturePtr& tex, float size) { return icon(to_gfx(tex), size); }
+std::unique_ptr<TextureRect> UIKit::icon(const TexturePtr& tex, float size) {
+  return icon(EngineTextureSource::handle(tex), size);
+}
 
 std::unique_ptr<HBoxContainer> UIKit::hbox(int separation) {
   auto b = std::make_unique<HBoxContainer>();

@@ -22,9 +22,10 @@ class UIKit {
   UIKit() = delete;
 
   struct Services {
-    // Item names and icons, UI icons (through its texture source).
+    // Item names and icons, UI icons (through its texture source, the program's one
+    // EngineTextureSource).
     const GameData* data = nullptr;
-    // Used for icons when there is no GameData (tests, tools).
+    // Used for icons when there is no GameData or it has no texture source (tests, tools).
     gfx::TextureCache* textures = nullptr;
     // `sfx` of Audio.
     std::function<void(const std::string&)> sfx;
@@ -33,8 +34,8 @@ class UIKit {
     std::function<bool()> reduced_motion;
   };
   static void set_services(Services s);
-  // The usual wiring: icons from the cache (and GameData), "ui_tap" through Audio, vibration
-  // and reduced motion from Settings. Any of the pointers may be null.
+  // The usual wiring: icons from GameData's pictures (else the cache), "ui_tap" through
+  // Audio, vibration and reduced motion from Settings. Any of the pointers may be null.
   static void connect(gfx::TextureCache* textures, const GameData* data, Audio* audio, const Settings* settings);
   static const Services& services();
   static bool reduced_motion();
@@ -54,6 +55,7 @@ class UIKit {
   static std::unique_ptr<ui::Button> icon_button(const std::string& icon, std::function<void()> on_press,
                                                  const std::string& tooltip = "", float size = 44.0f);
   static std::unique_ptr<ui::TextureRect> icon(gfx::Texture tex, float size = 16.0f);
+  // A picture handle from EngineTextureSource (GameData's pictures); none draws nothing.
   static std::unique_ptr<ui::TextureRect> icon(const TexturePtr& tex, float size = 16.0f);
   static std::unique_ptr<ui::HBoxContainer> hbox(int separation = 6);
   static std::unique_ptr<ui::VBoxContainer> vbox(int separation = 6);
