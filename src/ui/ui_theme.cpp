@@ -5,6 +5,9 @@
 
 #include "core/paths.hpp"
 #include "engine/engine.hpp"
+#include "ui/widgets/style_box_empty.hpp"
+#include "ui/widgets/style_box_flat.hpp"
+#include "ui/widgets/style_box_texture.hpp"
 
 namespace tw {
 

@@ -7,6 +7,8 @@
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "engine/gfx/image.hpp"
+#include "ui/widgets/style_box_flat.hpp"
+#include "ui/widgets/style_box_texture.hpp"
 #include "ui_fixture.hpp"
 
 namespace tw::uitest {

@@ -1,9 +1,9 @@
 #pragma once
-// Backgrounds of controls: a flat box (colour, border, rounded corners) or a nine-slice
-// picture, each with content margins that keep children off the edges.
+// Backgrounds of controls (a flat box, a nine-slice picture, or nothing), each with content
+// margins that keep children off the edges.
+#include <algorithm>
 #include <memory>
 
-#include "engine/gfx/texture.hpp"
 #include "engine/math.hpp"
 #include "engine/scene/canvas.hpp"
 
@@ -33,63 +33,5 @@ class StyleBox {
 };
 
 using StyleBoxPtr = std::shared_ptr<const StyleBox>;
-
-// Draws nothing; keeps only its margins (a tab bar without a panel around its pages).
-class StyleBoxEmpty : public StyleBox {
- public:
-  void draw(Canvas&, const Rect2&) const override {}
-  std::shared_ptr<StyleBox> clone() const override { return std::make_shared<StyleBoxEmpty>(*this); }
-};
-
-class StyleBoxFlat : public StyleBox {
- public:
-  StyleBoxFlat() = default;
-  explicit StyleBoxFlat(Color bg, float radius = 0.0f) : _bg(bg), _radius(radius) {}
-
-  Color bg_color() const { return _bg; }
-  void set_bg_color(Color c) { _bg = c; }
-  float corner_radius() const { return _radius; }
-  void set_corner_radius(float r) { _radius = r < 0 ? 0 : r; }
-  float border_width() const { return _border; }
-  Color border_color() const { return _border_color; }
-  void set_border(float width, Color c) {
-    _border = width < 0 ? 0 : width;
-    _border_color = c;
-  }
-  bool draw_center() const { return _draw_center; }
-  void set_draw_center(bool on) { _draw_center = on; }
-
-  void draw(Canvas& canvas, const Rect2& rect) const override;
-  std::shared_ptr<StyleBox> clone() const override { return std::make_shared<StyleBoxFlat>(*this); }
-
- private:
-  Color _bg = Color::white();
-  float _radius = 0.0f;
-  float _border = 0.0f;
-  Color _border_color = Color::black();
-  bool _draw_center = true;
-};
-
-class StyleBoxTexture : public StyleBox {
- public:
-  StyleBoxTexture() = default;
-  StyleBoxTexture(gfx::Texture tex, float margin) : _tex(tex) { set_texture_margin_all(margin); }
-
-  gfx::Texture texture() const { return _tex; }
-  void set_texture(gfx::Texture t) { _tex = t; }
-  float texture_margin(Side s) const { return _margin[s]; }
-  void set_texture_margin_all(float m) { _margin[0] = _margin[1] = _margin[2] = _margin[3] = m; }
-  Color modulate() const { return _modulate; }
-  void set_modulate(Color c) { _modulate = c; }
-  bool is_picture() const override { return true; }
-
-  void draw(Canvas& canvas, const Rect2& rect) const override;
-  std::shared_ptr<StyleBox> clone() const override { return std::make_shared<StyleBoxTexture>(*this); }
-
- private:
-  gfx::Texture _tex;
-  float _margin[4] = {0, 0, 0, 0};
-  Color _modulate = Color::white();
-};
 
 }  // namespace tw::ui

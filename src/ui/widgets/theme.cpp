@@ -1,5 +1,8 @@
 #include "ui/widgets/theme.hpp"
 
+#include "ui/widgets/style_box_empty.hpp"
+#include "ui/widgets/style_box_flat.hpp"
+
 namespace tw::ui {
 
 namespace {

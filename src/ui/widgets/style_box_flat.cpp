@@ -1,4 +1,4 @@
-#include "ui/widgets/style_box.hpp"
+#include "ui/widgets/style_box_flat.hpp"
 
 #include <algorithm>
 
@@ -30,12 +30,6 @@ void StyleBoxFlat::draw(Canvas& canvas, const Rect2& rect) const {
     canvas.rounded_rect(rect, _bg, r);
   else
     canvas.rect(rect, _bg);
-}
-
-void StyleBoxTexture::draw(Canvas& canvas, const Rect2& rect) const {
-  if (!rect.has_area() || !_tex.valid()) return;
-  canvas.nine_slice(_tex.id, {float(_tex.width), float(_tex.height)}, rect, _margin[0], _margin[1], _margin[2],
-                    _margin[3], _modulate);
 }
 
 }  // namespace tw::ui
