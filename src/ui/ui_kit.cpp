@@ -1,5 +1,6 @@
 #include "ui/ui_kit.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 
@@ -30,9 +31,24 @@ gfx::Texture picture(const TexturePtr& from_data, const std::string& path) {
   // The cache logs a missing file once and answers the magenta square.
   return cache->load(res_path(path));
 }
+
+// The tooltip over everything: a dark pill with small white text; long tips wrap at a
+// readable width.
+std::unique_ptr<Control> tooltip(const std::string& text) {
+  auto panel = UIKit::panel("TooltipPanel");
+  panel->set_name("Tooltip");
+  panel->set_mouse_filter(MouseFilter::Ignore);
+  auto* label = panel->add(UIKit::wrap_label(text, "TooltipLabel"));
+  float natural = label->measure_font().line_width(text, label->theme_font_size());
+  label->set_custom_minimum_size({std::min(natural, 260.0f), 0});
+  return panel;
+}
 }  // namespace
 
-void UIKit::set_services(Services s) { hooks() = std::move(s); }
+void UIKit::set_services(Services s) {
+  hooks() = std::move(s);
+  Control::set_tooltip_factory(tooltip);
+}
 
 void UIKit::connect(gfx::TextureCache* textures, const GameData* data, Audio* audio, const Settings* settings) {
   Services s;

@@ -33,6 +33,7 @@ class UIKit {
     std::function<void(int)> vibrate;
     std::function<bool()> reduced_motion;
   };
+  // Also installs the kit's tooltip as the one every control shows.
   static void set_services(Services s);
   // The usual wiring: icons from GameData's pictures (else the cache), "ui_tap" through
   // Audio, vibration and reduced motion from Settings. Any of the pointers may be null.

@@ -341,6 +341,58 @@ TEST_F(UiTest, TooltipShowsAfterHoveringAndHidesOnLeaving) {
   EXPECT_FALSE(g->tooltip_shown());
 }
 
+TEST_F(UiTest, EachTooltipTakesTheSizeOfItsOwnText) {
+  auto* wordy = add(UIKit::icon_button("", [] {}, "Energy. A nap in bed fills it up again.", 40));
+  wordy->set_position({100, 100});
+  auto* terse = add(UIKit::icon_button("", [] {}, "Bag", 40));
+  terse->set_position({300, 100});
+  GuiContext* g = GuiContext::of(&h.tree());
+  auto shown_size = [&](Control* over) {
+    h.send(InputEvent::mouse(InputEvent::Type::MouseMove, centre(over)));
+    h.step();
+    h.advance(0.6);
+    EXPECT_TRUE(g->tooltip_shown());
+    auto* tip = dynamic_cast<Control*>(g->overlay()->find_child("Tooltip"));
+    return tip ? tip->size() : Vec2{-1, -1};
+  };
+  auto fresh_size = [](const std::string& text) {
+    auto tip = Control::tooltip_factory()(text);
+    tip->layout_now();
+    return tip->size();
+  };
+  EXPECT_EQ(shown_size(wordy), fresh_size("Energy. A nap in bed fills it up again."));
+  // Shown after a longer one, a short tip is no wider than its own text.
+  EXPECT_EQ(shown_size(terse), fresh_size("Bag"));
+  EXPECT_EQ(g->tooltip_text(), "Bag");
+}
+
+TEST_F(UiTest, TooltipsAreWhatTheInstalledFactoryMakes) {
+  auto* b = add(UIKit::icon_button("", [] {}, "Close", 40));
+  b->set_position({100, 100});
+  GuiContext* g = GuiContext::of(&h.tree());
+  auto hover = [&] {
+    h.send(InputEvent::mouse(InputEvent::Type::MouseMove, {5, 5}));
+    h.step();
+    h.send(InputEvent::mouse(InputEvent::Type::MouseMove, centre(b)));
+    h.step();
+    h.advance(0.6);
+  };
+  Control::set_tooltip_factory(nullptr);
+  hover();
+  EXPECT_FALSE(g->tooltip_shown());
+  EXPECT_EQ(g->overlay()->find_child("Tooltip"), nullptr);
+  std::vector<std::string> asked;
+  Control::set_tooltip_factory([&](const std::string& text) {
+    asked.push_back(text);
+    return UIKit::label(text);
+  });
+  hover();
+  EXPECT_TRUE(g->tooltip_shown());
+  EXPECT_EQ(asked, std::vector<std::string>{"Close"});
+  ASSERT_NE(g->overlay()->find_child("Label"), nullptr);
+  EXPECT_EQ(g->overlay()->find_child("Label")->text(), "Close");
+}
+
 TEST_F(UiTest, OptionPickerSkipsItsDisabledPlaceholder) {
   auto* pick = add(std::make_unique<OptionButton>());
   pick->add_item("Month");

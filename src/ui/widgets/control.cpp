@@ -6,8 +6,6 @@
 
 #include "engine/engine.hpp"
 #include "ui/widgets/gui_context.hpp"
-#include "ui/widgets/containers.hpp"
-#include "ui/widgets/widgets.hpp"
 
 namespace tw::ui {
 
@@ -16,6 +14,11 @@ namespace {
 const BitmapFont& builtin_metrics() {
   static const BitmapFont f = BitmapFont::builtin(nullptr);
   return f;
+}
+
+Control::TooltipFactory& tooltip_maker() {
+  static Control::TooltipFactory make;
+  return make;
 }
 
 }  // namespace
@@ -375,6 +378,9 @@ std::string Control::effective_tooltip() const {
   return {};
 }
 
+void Control::set_tooltip_factory(TooltipFactory make) { tooltip_maker() = std::move(make); }
+const Control::TooltipFactory& Control::tooltip_factory() { return tooltip_maker(); }
+
 void Control::set_focus_mode(FocusMode m) {
   _focus_mode = m;
   if (m == FocusMode::None && has_focus()) release_focus();
@@ -452,9 +458,8 @@ void Control::gui_input(const InputEvent& ev) {
       if (ev.type == T::TouchMove) {
         // A scroller around the captor may take the drag over.
         for (Control* p = parent_control(); p; p = p->parent_control()) {
-          auto* sc = dynamic_cast<ScrollContainer*>(p);
-          if (sc && sc->claims_drag(ev)) {
-            g->steal_capture(finger, sc);
+          if (p->claims_drag(ev)) {
+            g->steal_capture(finger, p);
             ev.handled = true;
             return;
           }
@@ -471,8 +476,7 @@ void Control::gui_input(const InputEvent& ev) {
     Vec2 local = screen_to_local(ev.pos);
     if (press) {
       g->note_press(this);
-      for (Control* p = parent_control(); p; p = p->parent_control())
-        if (auto* sc = dynamic_cast<ScrollContainer*>(p)) sc->note_press(ev);
+      for (Control* p = parent_control(); p; p = p->parent_control()) p->note_press(ev);
     }
     if (ev.type == T::MouseMove && _filter == MouseFilter::Stop) g->set_hovered(this);
     Ref<Control> self(this);
@@ -483,7 +487,7 @@ void Control::gui_input(const InputEvent& ev) {
     if (ev.type == T::MouseWheel && !ev.handled) {
       // Wheel turns go up to the nearest control that scrolls.
       for (Control* p = parent_control(); p && !ev.handled; p = p->parent_control())
-        if (auto* sc = dynamic_cast<ScrollContainer*>(p)) sc->on_gui_input(ev, sc->screen_to_local(ev.pos));
+        if (p->scroll_wheel(ev)) ev.handled = true;
     }
     if (_filter == MouseFilter::Stop) {
       // The control that stops a press also gets its moves and its release.

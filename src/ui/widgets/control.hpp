@@ -133,6 +133,11 @@ class Control : public CanvasItem {
   void set_tooltip(std::string t) { _tooltip = std::move(t); }
   // Nearest non-empty tooltip of this control or its control ancestors.
   std::string effective_tooltip() const;
+  // Makes the control that shows a tooltip's text. The kit installs it; without one no
+  // tooltip shows.
+  using TooltipFactory = std::function<std::unique_ptr<Control>(const std::string& text)>;
+  static void set_tooltip_factory(TooltipFactory make);
+  static const TooltipFactory& tooltip_factory();
   FocusMode focus_mode() const { return _focus_mode; }
   void set_focus_mode(FocusMode m);
   // Before the control is in a tree, the focus comes when it enters one.
@@ -218,6 +223,16 @@ class Control : public CanvasItem {
   // The space the anchors measure in, given the parent's size (a scaled root divides it).
   virtual Vec2 anchor_space(Vec2 parent) const { return parent; }
 
+  // A control that scrolls what lies inside it overrides these; each is asked on the
+  // ancestors of the control an event reached, nearest first.
+  // A press landed inside, perhaps where a drag starts.
+  virtual void note_press(const InputEvent& /*ev*/) {}
+  // A pointer that a descendant holds moved: true takes the pointer over to scroll.
+  virtual bool claims_drag(const InputEvent& /*ev*/) { return false; }
+  // A wheel turn that nothing nearer used: true when it scrolled.
+  virtual bool scroll_wheel(const InputEvent& /*ev*/) { return false; }
+  // A descendant took the keyboard focus.
+  virtual void descendant_focused(Control* /*c*/) {}
 
   // Keeps further events of this finger (-1: the mouse) coming here until the release.
   void capture_pointer(int finger);

@@ -5,9 +5,6 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "ui/widgets/label.hpp"
-#include "ui/widgets/panel_container.hpp"
-#include "ui/widgets/scroll_container.hpp"
 
 namespace tw::ui {
 
@@ -112,9 +109,7 @@ void GuiContext::set_focus(Control* c) {
     c->on_focus_changed(true);
     c->focus_entered.emit();
     // Scrollers that follow the focus bring the field into view.
-    for (Control* p = c->parent_control(); p; p = p->parent_control())
-      if (auto* sc = dynamic_cast<ScrollContainer*>(p))
-        if (sc->follow_focus()) sc->ensure_control_visible(c);
+    for (Control* p = c->parent_control(); p; p = p->parent_control()) p->descendant_focused(c);
   }
 }
 
@@ -198,26 +193,11 @@ void GuiContext::tick() {
 }
 
 void GuiContext::show_tooltip(const std::string& text, Vec2 at) {
-  Node* layer = overlay();
-  if (!_tip_panel) {
-    auto panel = std::make_unique<PanelContainer>();
-    panel->set_name("Tooltip");
-    panel->set_theme_type_variation("TooltipPanel");
-    panel->set_mouse_filter(MouseFilter::Ignore);
-    auto* label = panel->make_child<Label>();
-    label->set_theme_type_variation("TooltipLabel");
-    label->set_autowrap(true);
-    label->set_custom_minimum_size({0, 0});
-    _tip_panel = Ref<Control>(layer->add(std::move(panel)));
-  }
-  auto* panel = _tip_panel.get();
-  auto* label = dynamic_cast<Label*>(panel->child(0));
-  if (label) {
-    // Long tips wrap at a readable width.
-    float natural = label->measure_font().line_width(text, label->theme_font_size());
-    label->set_custom_minimum_size({std::min(natural, 260.0f), 0});
-    label->set_text(text);
-  }
+  const Control::TooltipFactory& make = Control::tooltip_factory();
+  std::unique_ptr<Control> made = make ? make(text) : nullptr;
+  if (!made) return;
+  Control* panel = overlay()->add(std::move(made));
+  _tip_panel = Ref<Control>(panel);
   Vec2 vp = viewport_size();
   panel->layout_now();
   Vec2 s = panel->size();
@@ -225,13 +205,17 @@ void GuiContext::show_tooltip(const std::string& text, Vec2 at) {
   if (p.x + s.x > vp.x) p.x = std::max(0.0f, vp.x - s.x);
   if (p.y + s.y > vp.y) p.y = std::max(0.0f, at.y - s.y - 4);
   panel->set_position(p);
-  panel->show();
   _tip_text = text;
   _tip_shown = true;
 }
 
 void GuiContext::hide_tooltip() {
-  if (auto* p = _tip_panel.get()) p->hide();
+  // Made afresh for each showing: one kept from a longer tip would keep its larger size.
+  if (auto* p = _tip_panel.get()) {
+    p->hide();
+    p->queue_free();
+  }
+  _tip_panel.reset();
   _tip_shown = false;
   _tip_text.clear();
   _hover_since = now();

@@ -147,14 +147,17 @@ bool ScrollContainer::claims_drag(const InputEvent& ev) {
   return true;
 }
 
+bool ScrollContainer::scroll_wheel(const InputEvent& ev) {
+  if (max_scroll() <= 0 || ev.wheel.y == 0) return false;
+  set_scroll(_scroll - ev.wheel.y * kWheelStep);
+  return true;
+}
+
 void ScrollContainer::on_gui_input(const InputEvent& ev, Vec2 local) {
   using T = InputEvent::Type;
   switch (ev.type) {
     case T::MouseWheel:
-      if (max_scroll() > 0 && ev.wheel.y != 0) {
-        set_scroll(_scroll - ev.wheel.y * kWheelStep);
-        ev.handled = true;
-      }
+      if (scroll_wheel(ev)) ev.handled = true;
       break;
     case T::TouchDown: {
       note_press(ev);

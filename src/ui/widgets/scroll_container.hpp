@@ -32,12 +32,15 @@ class ScrollContainer : public Container {
   void draw_after(Canvas& canvas);
 
   // A press somewhere inside (maybe on a child): remembered as a possible drag start.
-  void note_press(const InputEvent& ev);
+  void note_press(const InputEvent& ev) override;
   // A captured finger moved: true when it is far enough to scroll instead.
-  bool claims_drag(const InputEvent& ev);
+  bool claims_drag(const InputEvent& ev) override;
 
  protected:
-  friend class Control;
+  bool scroll_wheel(const InputEvent& ev) override;
+  void descendant_focused(Control* c) override {
+    if (_follow_focus) ensure_control_visible(c);
+  }
   void arrange() override;
   void on_gui_input(const InputEvent& ev, Vec2 local) override;
   void on_capture_lost() override { _dragging = _bar_drag = false; _tracking = false; }
