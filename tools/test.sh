@@ -4,7 +4,7 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
 python3 tools/layer_check.py
-jobs=$(nproc)
+jobs=${TANSY_JOBS:-$(nproc)}
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-test -j "$jobs"
 # No window or sound card is needed: drawing is off-screen and sound goes to a silent device.
