@@ -8,6 +8,7 @@
 #include "core/game_data.hpp"
 #include "core/log.hpp"
 #include "core/rules/game_rules.hpp"
+#include "core/utf8.hpp"
 #include "server/action_groups.hpp"
 #include "server/records.hpp"
 #include "server/text.hpp"
@@ -261,11 +262,11 @@ std::string LocalServer::p_name(const Json& payload, const std::string& key, siz
   std::string raw = p_str(payload, key, max_len * 4, true);
   if (!had_failure && failed()) return "";
   if (!v.is_string()) return "";
-  auto cps = text::decode(raw);
+  auto cps = utf8_decode(raw);
   size_t b = 0, e = cps.size();
   while (b < e && text::is_space(cps[b])) ++b;
   while (e > b && text::is_space(cps[e - 1])) --e;
-  std::string trimmed = text::encode(cps, b, e);
+  std::string trimmed = utf8_encode(cps, b, e);
   size_t len = e - b;
   bool bad = len < 1 || len > max_len;
   for (size_t i = b; !bad && i < e; ++i) bad = name_refused(cps[i]);

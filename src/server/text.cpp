@@ -1,73 +1,24 @@
 #include "server/text.hpp"
 
 #include "core/strings.hpp"
+#include "core/utf8.hpp"
 
 #include <cmath>
 #include <cstdio>
 
 namespace tw::text {
 
-std::vector<uint32_t> decode(const std::string& s) {
-  std::vector<uint32_t> out;
-  out.reserve(s.size());
-  const auto* p = reinterpret_cast<const unsigned char*>(s.data());
-  size_t n = s.size(), i = 0;
-  while (i < n) {
-    unsigned char c = p[i];
-    int len = c < 0x80 ? 1 : (c >> 5) == 0x6 ? 2 : (c >> 4) == 0xE ? 3 : (c >> 3) == 0x1E ? 4 : 0;
-    bool ok = len > 0 && i + len <= n;
-    uint32_t cp = len == 1 ? c : len == 2 ? (c & 0x1F) : len == 3 ? (c & 0x0F) : (c & 0x07);
-    for (int k = 1; ok && k < len; ++k) {
-      if ((p[i + k] & 0xC0) != 0x80) ok = false;
-      cp = (cp << 6) | (p[i + k] & 0x3F);
-    }
-    if (!ok) {
-      out.push_back(0xFFFD);
-      ++i;
-      continue;
-    }
-    out.push_back(cp);
-    i += len;
-  }
-  return out;
-}
-
-static void put(std::string& s, uint32_t cp) {
-  if (cp < 0x80) {
-    s.push_back(static_cast<char>(cp));
-  } else if (cp < 0x800) {
-    s.push_back(static_cast<char>(0xC0 | (cp >> 6)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else if (cp < 0x10000) {
-    s.push_back(static_cast<char>(0xE0 | (cp >> 12)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  } else {
-    s.push_back(static_cast<char>(0xF0 | (cp >> 18)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 12) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | ((cp >> 6) & 0x3F)));
-    s.push_back(static_cast<char>(0x80 | (cp & 0x3F)));
-  }
-}
-
-std::string encode(const std::vector<uint32_t>& cps, size_t from, size_t to) {
-  std::string s;
-  to = std::min(to, cps.size());
-  for (size_t i = from; i < to; ++i) put(s, cps[i]);
-  return s;
-}
-
 size_t length(const std::string& s) {
   for (unsigned char c : s)
-    if (c >= 0x80) return decode(s).size();
+    if (c >= 0x80) return utf8_decode(s).size();
   return s.size();
 }
 
 std::string cut(const std::string& s, size_t max_chars) {
   if (s.size() <= max_chars) return s;  // fewer bytes than the limit: fewer characters too
-  auto cps = decode(s);
+  auto cps = utf8_decode(s);
   if (cps.size() <= max_chars) return s;
-  return encode(cps, 0, max_chars);
+  return utf8_encode(cps, 0, max_chars);
 }
 
 std::string dump(const Json& v) { return v.dump(-1, ' ', false, Json::error_handler_t::replace); }
@@ -96,11 +47,11 @@ bool is_space(uint32_t c) {
 }
 
 std::string trim(const std::string& s) {
-  auto cps = decode(s);
+  auto cps = utf8_decode(s);
   size_t b = 0, e = cps.size();
   while (b < e && is_space(cps[b])) ++b;
   while (e > b && is_space(cps[e - 1])) --e;
-  return encode(cps, b, e);
+  return utf8_encode(cps, b, e);
 }
 
 std::string lower(std::string s) { return ascii_lower(std::move(s)); }

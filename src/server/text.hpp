@@ -9,8 +9,6 @@
 
 namespace tw::text {
 
-std::vector<uint32_t> decode(const std::string& s);
-std::string encode(const std::vector<uint32_t>& cps, size_t from = 0, size_t to = SIZE_MAX);
 size_t length(const std::string& s);
 std::string cut(const std::string& s, size_t max_chars);
 

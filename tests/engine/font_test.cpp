@@ -149,12 +149,5 @@ TEST(BitmapFont, GarbageNeverCrashesTheReader) {
   SUCCEED();
 }
 
-TEST(Utf8, DecodesAndReplacesBrokenBytes) {
-  EXPECT_EQ(utf8_decode("a\xC3\xA9"), (std::vector<uint32_t>{'a', 0xE9}));
-  EXPECT_EQ(utf8_decode("\xE2\x80"), (std::vector<uint32_t>{0xFFFD, 0xFFFD}));
-  EXPECT_EQ(utf8_decode("\xFF" "b"), (std::vector<uint32_t>{0xFFFD, 'b'}));
-  EXPECT_EQ(utf8_encode({'a', 0xE9, 0x2026, 0x1F600}), "a\xC3\xA9\xE2\x80\xA6\xF0\x9F\x98\x80");
-}
-
 }  // namespace
 }  // namespace tw

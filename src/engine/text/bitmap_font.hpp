@@ -7,6 +7,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "core/utf8.hpp"  // text is laid out by code point
 #include "engine/gfx/draw_list.hpp"
 #include "engine/gfx/texture.hpp"
 #include "engine/math.hpp"
@@ -26,10 +27,6 @@ struct PlacedGlyph {
   Rect2 dst;
   int page = 0;
 };
-
-// Splits UTF-8 into code points; broken bytes become U+FFFD.
-std::vector<uint32_t> utf8_decode(const std::string& s);
-std::string utf8_encode(const std::vector<uint32_t>& cps);
 
 class BitmapFont {
  public:
