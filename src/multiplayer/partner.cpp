@@ -1,24 +1,17 @@
 #include "multiplayer/partner.hpp"
 
-#include "core/strings.hpp"
-
-#include <chrono>
 #include <cmath>
 
 #include "core/clock.hpp"
 #include "core/config.hpp"
 #include "core/game_data.hpp"
+#include "core/run_clock.hpp"
+#include "core/strings.hpp"
 #include "core/world.hpp"
 #include "networking/realtime.hpp"
 
 namespace tw {
 namespace {
-
-double steady_seconds() {
-  using namespace std::chrono;
-  static const auto start = steady_clock::now();
-  return duration<double>(steady_clock::now() - start).count();
-}
 
 // Ten times the coordinate rounded half away from zero, over ten.
 double round_tenth(double v) { return std::round(v * 10.0) / 10.0; }

@@ -1,17 +1,12 @@
 #include "multiplayer/snapshot_buffer.hpp"
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
+
+#include "core/run_clock.hpp"
 
 namespace tw {
 namespace {
-
-double steady_seconds() {
-  using namespace std::chrono;
-  static const auto start = steady_clock::now();
-  return duration<double>(steady_clock::now() - start).count();
-}
 
 double distance(const Point2& a, const Point2& b) { return std::hypot(a.x - b.x, a.y - b.y); }
 

@@ -1,20 +1,14 @@
 #include "networking/realtime.hpp"
 
 #include <algorithm>
-#include <chrono>
 
 #include "core/log.hpp"
+#include "core/run_clock.hpp"
 #include "core/scheduler.hpp"
 #include "networking/local_backend.hpp"
 
 namespace tw {
 namespace {
-
-double steady_seconds() {
-  using namespace std::chrono;
-  static const auto start = steady_clock::now();
-  return duration<double>(steady_clock::now() - start).count();
-}
 
 Json parse_object(const std::string& text) {
   Json j;
