@@ -1,6 +1,7 @@
 #include "auth/web_sign_in.hpp"
 
 #include "auth/crypto.hpp"
+#include "core/strings.hpp"
 #include "core/web_platform.hpp"
 
 namespace tw {
@@ -68,22 +69,6 @@ std::string WebSignIn::challenge_for(const std::string& verifier) {
   return d.empty() ? std::string() : base64url(d);
 }
 
-std::string WebSignIn::uri_encode(const std::string& s) {
-  static const char* hexd = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '_' ||
-        c == '.' || c == '~') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hexd[c >> 4]);
-      out.push_back(hexd[c & 15]);
-    }
-  }
-  return out;
-}
-
 std::map<std::string, std::string> WebSignIn::parse_params(const std::string& text) {
   std::map<std::string, std::string> out;
   size_t pos = 0;
@@ -104,7 +89,7 @@ std::map<std::string, std::string> WebSignIn::parse_params(const std::string& te
 
 std::string WebSignIn::authorize_url(const std::string& service_url, const std::string& return_url,
                                      const std::string& challenge) {
-  return service_url + "/auth/v1/authorize?provider=google&redirect_to=" + uri_encode(return_url) +
+  return service_url + "/auth/v1/authorize?provider=google&redirect_to=" + percent_encode(return_url) +
          "&code_challenge=" + challenge + "&code_challenge_method=s256";
 }
 

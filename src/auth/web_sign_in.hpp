@@ -29,8 +29,7 @@ class WebSignIn {
   static Json pending();
   static Json read_return(const std::map<std::string, std::string>& params, bool consume);
 
-  // Percent-encoding of a URI component; and "a=1&b=2" read back into a map.
-  static std::string uri_encode(const std::string& s);
+  // "a=1&b=2" read back into a map.
   static std::map<std::string, std::string> parse_params(const std::string& text);
 };
 

@@ -15,6 +15,23 @@ std::string ascii_trim(const std::string& s, const char* chars) {
   return s.substr(b, e - b + 1);
 }
 
+std::string percent_encode(const std::string& s) {
+  static const char* hexd = "0123456789ABCDEF";
+  std::string out;
+  out.reserve(s.size());
+  for (unsigned char c : s) {
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' ||
+        c == '_' || c == '.' || c == '~') {
+      out.push_back(static_cast<char>(c));
+    } else {
+      out.push_back('%');
+      out.push_back(hexd[c >> 4]);
+      out.push_back(hexd[c & 15]);
+    }
+  }
+  return out;
+}
+
 }  // namespace tw
 
 namespace tw {

@@ -12,6 +12,9 @@ namespace tw {
 std::string ascii_lower(std::string s);
 // Leading and trailing bytes from `chars` (ASCII white space by default) removed.
 std::string ascii_trim(const std::string& s, const char* chars = " \t\n\v\f\r");
+// A URI component or path segment percent-encoded: every byte but ASCII letters, digits and
+// "-._~" becomes "%XX" (upper-case hex).
+std::string percent_encode(const std::string& s);
 
 // One value for fill: a text or a whole number.
 struct FillArg {

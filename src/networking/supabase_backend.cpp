@@ -4,6 +4,7 @@
 
 #include "core/config.hpp"
 #include "core/log.hpp"
+#include "core/strings.hpp"
 #include "core/web_platform.hpp"
 #include "networking/local_backend.hpp"
 
@@ -26,22 +27,6 @@ std::string loggable_code(const Json& body) {
   for (char c : code) {
     if (out.size() >= 40) break;
     if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_') out.push_back(c);
-  }
-  return out;
-}
-
-std::string encode_segment(const std::string& s) {
-  static const char* hexd = "0123456789ABCDEF";
-  std::string out;
-  for (unsigned char c : s) {
-    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-' ||
-        c == '.') {
-      out.push_back(static_cast<char>(c));
-    } else {
-      out.push_back('%');
-      out.push_back(hexd[c >> 4]);
-      out.push_back(hexd[c & 15]);
-    }
   }
   return out;
 }
@@ -70,7 +55,7 @@ double SupabaseBackend::now() const {
 }
 
 std::string SupabaseBackend::rpc_url(const std::string& fn) const {
-  return _opts.supabase_url + "/rest/v1/rpc/" + encode_segment(fn);
+  return _opts.supabase_url + "/rest/v1/rpc/" + percent_encode(fn);
 }
 
 std::vector<std::string> SupabaseBackend::headers(const std::string& bearer) const {

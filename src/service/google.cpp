@@ -9,6 +9,7 @@
 #include <sstream>
 
 #include "core/log.hpp"
+#include "core/strings.hpp"
 #include "service/crypto.hpp"
 #include "service/service.hpp"
 
@@ -194,7 +195,7 @@ HttpResponse Service::authorize(const HttpRequest& req) {
   // Refused outright: a redirect to any page would hand that page a sign-in code.
   if (!redirect_allowed(to)) return page(400, "This sign-in return address is not allowed.");
   auto back_with_error = [&](const std::string& code, const std::string& text) {
-    return redirect(with_params(to, "error=" + code + "&error_description=" + url_encode(text)));
+    return redirect(with_params(to, "error=" + code + "&error_description=" + percent_encode(text)));
   };
   std::string challenge = query_value(req.query, "code_challenge");
   std::string method = query_value(req.query, "code_challenge_method");
@@ -211,10 +212,10 @@ HttpResponse Service::authorize(const HttpRequest& req) {
   if (state.size() < 40 || !_store.put_code(crypto::sha256_hex("state|" + state), data, now() + kStateSeconds))
     return back_with_error("server_error", "Please try again");
   std::string url = with_params(
-      _config.google_auth_url, "client_id=" + url_encode(_config.google_client_id) +
-                                   "&redirect_uri=" + url_encode(_config.public_url + "/auth/v1/callback") +
-                                   "&response_type=code&scope=" + url_encode("openid email") +
-                                   "&state=" + url_encode(state));
+      _config.google_auth_url, "client_id=" + percent_encode(_config.google_client_id) +
+                                   "&redirect_uri=" + percent_encode(_config.public_url + "/auth/v1/callback") +
+                                   "&response_type=code&scope=" + percent_encode("openid email") +
+                                   "&state=" + percent_encode(state));
   return redirect(url);
 }
 
@@ -224,16 +225,16 @@ HttpResponse Service::callback(const HttpRequest& req) {
   std::string to = jstr(*data, "redirect_to");
   if (!redirect_allowed(to)) return page(400, "This sign-in return address is not allowed.");
   auto back_with_error = [&](const std::string& code, const std::string& text) {
-    return redirect(with_params(to, "error=" + code + "&error_description=" + url_encode(text)));
+    return redirect(with_params(to, "error=" + code + "&error_description=" + percent_encode(text)));
   };
   std::string perr = query_value(req.query, "error");
   if (!perr.empty()) return back_with_error(perr == "access_denied" ? "access_denied" : "server_error", "Sign-in did not finish");
   std::string code = query_value(req.query, "code");
   if (code.empty() || !_fetch) return back_with_error("server_error", "No code came back");
-  std::string form = "grant_type=authorization_code&code=" + url_encode(code) +
-                     "&client_id=" + url_encode(_config.google_client_id) +
-                     "&client_secret=" + url_encode(_config.google_client_secret) +
-                     "&redirect_uri=" + url_encode(_config.public_url + "/auth/v1/callback");
+  std::string form = "grant_type=authorization_code&code=" + percent_encode(code) +
+                     "&client_id=" + percent_encode(_config.google_client_id) +
+                     "&client_secret=" + percent_encode(_config.google_client_secret) +
+                     "&redirect_uri=" + percent_encode(_config.public_url + "/auth/v1/callback");
   auto [status, body] = _fetch("POST", _config.google_token_url, form);
   Json tokens;
   if (status != 200 || !parse_json(body, tokens)) return back_with_error("server_error", "The code exchange failed");
@@ -246,7 +247,7 @@ HttpResponse Service::callback(const HttpRequest& req) {
   Json grant = Json{{"user_id", account->id}, {"challenge", jstr(*data, "challenge")}};
   if (one_time.size() < 40 || !_store.put_code(crypto::sha256_hex("code|" + one_time), grant, now() + kCodeSeconds))
     return back_with_error("server_error", "Please try again");
-  return redirect(with_params(to, "code=" + url_encode(one_time)));
+  return redirect(with_params(to, "code=" + percent_encode(one_time)));
 }
 
 HttpResponse Service::pkce_grant(const Json& body) {

@@ -46,7 +46,6 @@ using FetchFn = std::function<std::pair<int, std::string>(const std::string& met
 
 // Splits "a=1&b=x%20y" into decoded pairs.
 std::map<std::string, std::string> parse_query(const std::string& q);
-std::string url_encode(const std::string& s);
 
 class Service {
  public:

@@ -7,6 +7,7 @@
 #include <sys/socket.h>
 
 #define TW_SCRIPTED_SERVER_IMPL
+#include "core/strings.hpp"
 #include "networking/scripted_server.hpp"
 #include "process_fixture.hpp"
 #include "stand_in_provider.hpp"
@@ -109,7 +110,7 @@ TEST_F(GoogleOnLoopback, TheBrowserFlowEndsWithACodeForTheVerifier) {
   std::string verifier = crypto::b64url(std::string(32, 'q'));
   std::string challenge = crypto::b64url(crypto::sha256(verifier));
   auto authorize = [&](const std::string& to) {
-    return location_of("/auth/v1/authorize?provider=google&redirect_to=" + url_encode(to) +
+    return location_of("/auth/v1/authorize?provider=google&redirect_to=" + percent_encode(to) +
                        "&code_challenge=" + challenge + "&code_challenge_method=s256");
   };
   EXPECT_EQ(authorize("https://evil.example.com/"), "");
@@ -118,7 +119,7 @@ TEST_F(GoogleOnLoopback, TheBrowserFlowEndsWithACodeForTheVerifier) {
   std::string to_provider = authorize("https://play.example.com/game");
   ASSERT_EQ(to_provider.rfind(provider_http.base_url() + "/auth?", 0), 0u) << to_provider;
   auto q = parse_query(to_provider.substr(to_provider.find('?') + 1));
-  std::string home = location_of("/auth/v1/callback?code=provider-code&state=" + url_encode(q["state"]));
+  std::string home = location_of("/auth/v1/callback?code=provider-code&state=" + percent_encode(q["state"]));
   ASSERT_EQ(home.rfind("https://play.example.com/game?code=", 0), 0u) << home;
   EXPECT_EQ(provider_http.count("/token"), 1);
   std::string code = parse_query(home.substr(home.find('?') + 1))["code"];
@@ -129,7 +130,7 @@ TEST_F(GoogleOnLoopback, TheBrowserFlowEndsWithACodeForTheVerifier) {
   // A fresh flow, the right verifier.
   to_provider = authorize("https://play.example.com/game");
   q = parse_query(to_provider.substr(to_provider.find('?') + 1));
-  home = location_of("/auth/v1/callback?code=provider-code&state=" + url_encode(q["state"]));
+  home = location_of("/auth/v1/callback?code=provider-code&state=" + percent_encode(q["state"]));
   code = parse_query(home.substr(home.find('?') + 1))["code"];
   Json s = await_polling(impl.exchange_auth_code(code, verifier));
   ASSERT_TRUE(jbool(s, "ok")) << s.dump();
@@ -137,7 +138,7 @@ TEST_F(GoogleOnLoopback, TheBrowserFlowEndsWithACodeForTheVerifier) {
   // The provider saying no comes back as an error for the page.
   to_provider = authorize("https://play.example.com/game");
   q = parse_query(to_provider.substr(to_provider.find('?') + 1));
-  home = location_of("/auth/v1/callback?error=access_denied&state=" + url_encode(q["state"]));
+  home = location_of("/auth/v1/callback?error=access_denied&state=" + percent_encode(q["state"]));
   EXPECT_EQ(home.rfind("https://play.example.com/game?error=access_denied", 0), 0u) << home;
 }
 

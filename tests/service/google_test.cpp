@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include "core/strings.hpp"
 #include "service/crypto.hpp"
 #include "service_fixture.hpp"
 #include "stand_in_provider.hpp"
@@ -93,7 +94,7 @@ TEST_F(Google, BrowserRedirectGivesAOneTimeCodeBoundToTheChallenge) {
   std::string challenge = crypto::b64url(crypto::sha256(verifier));
   auto start = [&](const std::string& to) {
     return svc->handle(req("GET", "/auth/v1/authorize", Json(), "",
-                           "provider=google&redirect_to=" + url_encode(to) + "&code_challenge=" + challenge +
+                           "provider=google&redirect_to=" + percent_encode(to) + "&code_challenge=" + challenge +
                                "&code_challenge_method=s256"));
   };
   // Outside the allow-list: refused, no redirect anywhere.
@@ -109,7 +110,7 @@ TEST_F(Google, BrowserRedirectGivesAOneTimeCodeBoundToTheChallenge) {
     auto q = parse_query(to_provider.substr(to_provider.find('?') + 1));
     EXPECT_EQ(q["client_id"], cfg.google_client_id);
     EXPECT_EQ(q["redirect_uri"], cfg.public_url + "/auth/v1/callback");
-    HttpResponse back = svc->handle(req("GET", "/auth/v1/callback", Json(), "", "code=provider-code&state=" + url_encode(q["state"])));
+    HttpResponse back = svc->handle(req("GET", "/auth/v1/callback", Json(), "", "code=provider-code&state=" + percent_encode(q["state"])));
     EXPECT_EQ(back.status, 302);
     std::string home = location(back);
     EXPECT_EQ(home.rfind("https://play.example.com/?code=", 0), 0u) << home;
