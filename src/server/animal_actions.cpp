@@ -6,6 +6,7 @@
 #include "core/game_data.hpp"
 #include "core/rules/game_rules.hpp"
 #include "server/action_groups.hpp"
+#include "server/animal_actions.hpp"
 #include "server/garden_cells.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
@@ -255,6 +256,27 @@ Json act_place_animal(LocalServer& s, Json& world, const std::string&, const Jso
 }
 
 }  // namespace
+
+Json new_animal_record(const LocalServer& s, const AnimalDefinition& species, const std::string& name,
+                       const Json& personality, int64_t happiness) {
+  const double now = s.now();
+  Json a = Json::object();
+  a["id"] = LocalServer::uuid();
+  a["species"] = species.id;
+  a["name"] = name;
+  a["personality"] = personality;
+  a["born_at"] = now;
+  a["happiness"] = happiness;
+  a["happiness_at"] = now;
+  a["fed_at"] = nullptr;
+  a["watered_at"] = nullptr;
+  a["level"] = 1;
+  a["care_points"] = 0;
+  a["last_pet_at"] = nullptr;
+  a["last_collected_at"] = nullptr;
+  a["next_product_at"] = now + static_cast<double>(std::max<int64_t>(1, species.production_seconds));
+  return a;
+}
 
 void register_animal_actions(ActionTable& t) {
   t.on("feed_animal", act_feed_animal);

@@ -8,9 +8,10 @@
 
 #include "core/game_data.hpp"
 #include "core/rules/game_rules.hpp"
+#include "server/action_groups.hpp"
+#include "server/animal_actions.hpp"
 #include "server/book_actions.hpp"
 #include "server/couple_actions.hpp"
-#include "server/action_groups.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
 #include "server/world_functions.hpp"
@@ -333,22 +334,11 @@ bool op_spawn_animal(LocalServer& s, Json& world, const std::string&, const Json
     s.fail("bad_payload", "species");
     return false;
   }
-  const double now = s.now();
-  Json a = Json::object();
-  a["id"] = LocalServer::uuid();
-  a["species"] = species;
-  a["name"] = def->default_names.empty() ? def->name : def->default_names.front();
-  a["personality"] = def->personalities.empty() ? Json() : Json(def->personalities.front());
-  a["born_at"] = now;
-  a["happiness"] = 80;
-  a["happiness_at"] = now;
-  a["fed_at"] = now;
-  a["watered_at"] = nullptr;
-  a["level"] = 1;
-  a["care_points"] = 0;
-  a["last_pet_at"] = nullptr;
-  a["last_collected_at"] = nullptr;
-  a["next_product_at"] = now;
+  // A spawned animal is fed and ready to produce at once.
+  Json a = new_animal_record(s, *def, def->default_names.empty() ? def->name : def->default_names.front(),
+                             def->personalities.empty() ? Json() : Json(def->personalities.front()), 80);
+  a["fed_at"] = s.now();
+  a["next_product_at"] = s.now();
   rec::arr(world, "animals").push_back(std::move(a));
   s.dirty("animals");
   if (species == "dog") {

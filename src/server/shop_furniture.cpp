@@ -6,6 +6,7 @@
 #include "core/game_data.hpp"
 #include "core/rules/game_rules.hpp"
 #include "server/action_groups.hpp"
+#include "server/animal_actions.hpp"
 #include "server/garden_cells.hpp"
 #include "server/local_server.hpp"
 #include "server/records.hpp"
@@ -51,23 +52,8 @@ Json buy_animal(LocalServer& s, Json& world, const std::string& user,
     personality = species->personalities[static_cast<size_t>(
         s.rng().range(0, static_cast<int64_t>(species->personalities.size()) - 1))];
 
-  double now = s.now();
-  Json a = Json::object();
-  a["id"] = LocalServer::uuid();
-  a["species"] = species->id;
-  a["name"] = name;
-  a["personality"] = personality;
-  a["born_at"] = now;
-  a["happiness"] = s.cfg_int("animals.happiness_start", 70);
-  a["happiness_at"] = now;
-  a["fed_at"] = nullptr;
-  a["watered_at"] = nullptr;
-  a["level"] = 1;
-  a["care_points"] = 0;
-  a["last_pet_at"] = nullptr;
-  a["last_collected_at"] = nullptr;
-  a["next_product_at"] = now + static_cast<double>(std::max<int64_t>(1, species->production_seconds));
-  rec::arr(world, "animals").push_back(std::move(a));
+  rec::arr(world, "animals")
+      .push_back(new_animal_record(s, *species, name, personality, s.cfg_int("animals.happiness_start", 70)));
 
   if (species->id == "dog") {
     rec::obj(world, "features")["dog"] = true;

@@ -94,7 +94,14 @@ TEST_F(Debug, WalletItemAndWorldOperations) {
 
   Json dog = op("spawn_animal", {{"species", "dog"}});
   ASSERT_TRUE(dog["ok"].get<bool>());
-  EXPECT_EQ(h.world()["animals"][0]["name"], "Rex");
+  const Json& spawned = h.world()["animals"][0];
+  EXPECT_EQ(spawned["name"], "Rex");
+  // A full new record, fed and ready to produce at once.
+  EXPECT_EQ(spawned["happiness"], 80);
+  EXPECT_EQ(spawned["fed_at"], h.now);
+  EXPECT_EQ(spawned["next_product_at"], h.now);
+  EXPECT_EQ(spawned["level"], 1);
+  EXPECT_TRUE(spawned["last_collected_at"].is_null());
   EXPECT_TRUE(h.world()["features"]["dog"].get<bool>());
   EXPECT_TRUE(dog["patch"].contains("world"));
 
