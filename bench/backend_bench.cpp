@@ -13,6 +13,7 @@
 #include "networking/local_backend.hpp"
 #include "networking/net.hpp"
 #include "networking/sandbox_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace {
 
@@ -25,7 +26,7 @@ struct SteppingClock {
 };
 
 struct Sandbox {
-  tw::sandbox_test::TempDir dir;
+  tw::testing::TempDir dir;
   tw::GameData data;
   std::shared_ptr<SteppingClock> clock = std::make_shared<SteppingClock>();
   std::string user;

@@ -18,6 +18,7 @@
 #include "networking/sandbox_fixture.hpp"
 #include "networking/scripted_server.hpp"
 #include "networking/supabase_backend.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw {
 namespace {
@@ -59,7 +60,7 @@ class HostedAuth : public ::testing::Test {
  protected:
   Scheduler sched;
   ScriptedServer server;
-  sandbox_test::TempDir dir;
+  testing::TempDir dir;
   double now = NOW;
   std::map<std::string, std::string> env;
   std::unique_ptr<Config> config;
@@ -440,7 +441,7 @@ TEST_F(HostedAuth, DevelopmentSignInOutsideDevelopmentBuildsIsNotAvailable) {
 class SandboxAuth : public ::testing::Test {
  protected:
   Scheduler sched;
-  sandbox_test::TempDir dir;
+  testing::TempDir dir;
   GameData data;
   std::unique_ptr<Config> config;
   std::unique_ptr<Net> net;

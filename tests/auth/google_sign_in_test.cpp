@@ -14,6 +14,7 @@
 #include "networking/sandbox_fixture.hpp"
 #include "networking/scripted_server.hpp"
 #include "networking/supabase_backend.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw {
 namespace {
@@ -100,7 +101,7 @@ TEST_F(GooglePlugin, MissingPlugInOrClientId) {
 
 TEST_F(GooglePlugin, AuthSendsTheTokenAndTheRawNonceToTheService) {
   test::ScriptedServer server;
-  sandbox_test::TempDir dir;
+  testing::TempDir dir;
   ConfigInput in;
   in.getenv = [](const std::string& k) -> std::optional<std::string> {
     if (k == "TANSYWICK_GOOGLE_WEB_CLIENT_ID") return std::string("web-client-9");

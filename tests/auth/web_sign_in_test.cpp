@@ -15,6 +15,7 @@
 #include "networking/sandbox_fixture.hpp"
 #include "networking/scripted_server.hpp"
 #include "networking/supabase_backend.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw {
 namespace {
@@ -165,7 +166,7 @@ TEST_F(WebSignInTest, QueryValuesWinOverTheFragment) {
 TEST_F(WebSignInTest, AuthRedirectsThenExchangesTheReturnedCode) {
   Scheduler sched;
   test::ScriptedServer server;
-  sandbox_test::TempDir dir;
+  testing::TempDir dir;
   ConfigInput in;
   in.getenv = [](const std::string&) -> std::optional<std::string> { return std::nullopt; };
   in.args = {"--backend=supabase", "--supabase-url=" + server.base_url(), "--supabase-anon-key=anon"};

@@ -14,6 +14,7 @@
 #include "core/log.hpp"
 #include "core/user_dir.hpp"
 #include "core/web_platform.hpp"
+#include "support/temp_dir.hpp"
 
 // Cases name only the sources they set; the rest stay empty on purpose.
 #pragma GCC diagnostic ignored "-Wmissing-field-initializers"
@@ -33,17 +34,12 @@ struct Sources {
 class ConfigTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() /
-          ("tw_config_" + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::create_directories(dir);
     old_sink = log::set_sink([this](log::Level lv, const std::string& m) {
       if (lv != log::Level::Info) warnings.push_back(m);
     });
   }
   void TearDown() override {
     log::set_sink(old_sink);
-    std::filesystem::remove_all(dir);
   }
 
   Config make(const Sources& s) {
@@ -67,7 +63,8 @@ class ConfigTest : public ::testing::Test {
     return Config(in);
   }
 
-  std::filesystem::path dir;
+  testing::TempDir temp;
+  const std::filesystem::path dir = temp.path;
   log::Sink old_sink;
   std::vector<std::string> warnings;
 };
@@ -325,13 +322,12 @@ TEST(UserDataDir, FollowsXdgThenHomeAndCanBeOverridden) {
   EXPECT_EQ(default_user_data_dir(), "/tmp/home-test/.local/share/tansywick");
 
   std::string before = user_data_dir();
-  auto dir = std::filesystem::temp_directory_path() / ("tw_user_dir_" + std::to_string(::getpid())) / "nested";
-  std::filesystem::remove_all(dir.parent_path());
+  testing::TempDir temp;
+  const auto dir = temp.path / "nested";
   set_user_data_dir(dir.string());
   EXPECT_EQ(user_path("settings_A.cfg"), (dir / "settings_A.cfg").string());
   EXPECT_TRUE(ensure_user_data_dir());
   EXPECT_TRUE(std::filesystem::is_directory(dir));
-  std::filesystem::remove_all(dir.parent_path());
   set_user_data_dir(before);
 }
 

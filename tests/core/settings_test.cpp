@@ -1,7 +1,6 @@
 #include "core/settings.hpp"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "core/log.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw {
 namespace {
@@ -19,18 +19,12 @@ namespace fs = std::filesystem;
 class SettingsTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          (std::string("tw_settings_") + std::to_string(::getpid()) + "_" +
-           ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     old_sink = log::set_sink([this](log::Level lv, const std::string& m) {
       if (lv != log::Level::Info) warnings.push_back(m);
     });
   }
   void TearDown() override {
     log::set_sink(old_sink);
-    fs::remove_all(dir);
   }
   std::string read(const fs::path& p) {
     std::ifstream in(p);
@@ -40,7 +34,8 @@ class SettingsTest : public ::testing::Test {
   }
   void write(const fs::path& p, const std::string& text) { std::ofstream(p) << text; }
 
-  fs::path dir;
+  testing::TempDir temp;
+  const fs::path dir = temp.path;
   log::Sink old_sink;
   std::vector<std::string> warnings;
 };
@@ -152,8 +147,7 @@ TEST_F(SettingsTest, CorruptFileGivesDefaultsAndIsKeptAside) {
       {"infinite", "[settings]\nmusic_volume=1e999\n", 0.7},
   };
   for (const auto& c : cases) {
-    fs::remove_all(dir);
-    fs::create_directories(dir);
+    temp.clear();
     warnings.clear();
     write(dir / "settings_A.cfg", c.text);
     Settings s(dir.string(), "A");

@@ -12,6 +12,7 @@
 #include "core/paths.hpp"
 #include "core/settings.hpp"
 #include "engine/audio/audio.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace tw;
 namespace fs = std::filesystem;
@@ -62,9 +63,6 @@ double gain_db(float g) { return 20.0 * std::log10(double(g)); }
 class AudioTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = fs::temp_directory_path() /
-          (std::string("tansy_audio_") + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
     fs::create_directories(dir / "assets" / "audio");
     old_root = resource_root();
     set_resource_root(dir.string());
@@ -87,7 +85,6 @@ class AudioTest : public ::testing::Test {
   }
   void TearDown() override {
     set_resource_root(old_root);
-    fs::remove_all(dir);
   }
   void write(const std::string& rel, const std::vector<uint8_t>& bytes) {
     ASSERT_TRUE(write_text_file_atomic((dir / rel).string(), std::string(bytes.begin(), bytes.end())));
@@ -102,7 +99,8 @@ class AudioTest : public ::testing::Test {
     for (double t = 0; t < seconds - 1e-9; t += 0.05) a.process(0.05);
   }
 
-  fs::path dir;
+  tw::testing::TempDir temp;
+  const fs::path dir = temp.path;
   std::string old_root;
   FakeDevice dev;
   double now_ms = 1000.0;

@@ -9,20 +9,16 @@
 #include "engine/harness.hpp"
 #include "engine/scene/particles.hpp"
 #include "engine/scene/tile_layer.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
 
-fs::path temp_dir(const char* name) {
-  fs::path p = fs::temp_directory_path() / (std::string("tansy_engine_") + name + "_" + std::to_string(::getpid()));
-  fs::create_directories(p);
-  return p;
-}
-
 TEST(EngineTextures, LoadsPicturesAnswersNothingForMissingOrBrokenFilesAndMakesSolids) {
-  fs::path dir = temp_dir("tex");
+  testing::TempDir temp;
+  const fs::path dir = temp.path;
   gfx::Image img(3, 5, gfx::Color::white());
   ASSERT_TRUE(gfx::save_png(img, (dir / "ok.png").string()));
   {
@@ -48,11 +44,11 @@ TEST(EngineTextures, LoadsPicturesAnswersNothingForMissingOrBrokenFilesAndMakesS
   ASSERT_NE(m, nullptr);
   EXPECT_EQ(m->pixel(0, 0), 0xFF00FFFFu);
   EXPECT_FALSE(EngineTextureSource::handle(nullptr).valid());
-  fs::remove_all(dir);
 }
 
 TEST(Harness, CapturesThroughTheRendererAndRefusesWithoutOne) {
-  fs::path dir = temp_dir("cap");
+  testing::TempDir temp;
+  const fs::path dir = temp.path;
   Harness h({64, 32});
   EXPECT_FALSE(h.capture((dir / "none.png").string()));
   gfx::RecordingRenderer rec;
@@ -65,7 +61,6 @@ TEST(Harness, CapturesThroughTheRendererAndRefusesWithoutOne) {
   EXPECT_EQ(back.width, 64);
   EXPECT_EQ(back.height, 32);
   EXPECT_EQ(back.pixel(5, 5), 0x2b1d2eFFu);
-  fs::remove_all(dir);
 }
 
 TEST(Camera, SmoothingGlidesAndResetJumps) {

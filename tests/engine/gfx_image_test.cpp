@@ -8,6 +8,7 @@
 #include "core/paths.hpp"
 #include "engine/gfx/image.hpp"
 #include "engine/gfx/texture.hpp"
+#include "support/temp_dir.hpp"
 
 using namespace tw;
 using namespace tw::gfx;
@@ -22,16 +23,7 @@ Image sample_image() {
   return img;
 }
 
-struct TempDir {
-  fs::path path;
-  TempDir() {
-    path = fs::temp_directory_path() / ("tansy_gfx_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-                                         "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(path);
-    fs::create_directories(path);
-  }
-  ~TempDir() { fs::remove_all(path); }
-};
+using tw::testing::TempDir;
 
 struct LogCapture {
   std::vector<std::string> warnings;

@@ -34,6 +34,7 @@
 #include "networking/realtime.hpp"
 #include "networking/relay_socket.hpp"
 #include "networking/sandbox_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw {
 namespace {
@@ -426,7 +427,7 @@ class SandboxCoupleSync : public ::testing::Test {
 
   log::Sink quiet;
   GameData data;
-  sandbox_test::TempDir dir;
+  testing::TempDir dir;
   std::unique_ptr<Config> config;
   Scheduler sched;
   double run = 1.0;

@@ -8,6 +8,7 @@
 #include "networking/local_backend.hpp"
 #include "networking/net.hpp"
 #include "sandbox_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw {
 namespace {
@@ -33,7 +34,7 @@ Task<void> play(Net* net, World* world, Flow* out) {
 TEST(GatewayFlow, ActionsThroughTheSandboxReachTheMirrorAndTheClock) {
   GameData data;
   sandbox_test::load(data);
-  sandbox_test::TempDir dir;
+  testing::TempDir dir;
   Scheduler sched;
   ConfigInput in;
   in.getenv = [](const std::string&) { return std::optional<std::string>(); };

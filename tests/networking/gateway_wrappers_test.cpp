@@ -18,6 +18,7 @@
 #include "networking/local_backend.hpp"
 #include "networking/net.hpp"
 #include "sandbox_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw {
 namespace {
@@ -137,7 +138,7 @@ class GatewayWrappers : public ::testing::Test {
   }
 
   static GameData* data;
-  sandbox_test::TempDir dir;
+  testing::TempDir dir;
   Scheduler sched;
   double clock = 50.0;
   std::unique_ptr<Config> config;

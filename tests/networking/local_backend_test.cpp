@@ -16,12 +16,13 @@
 #include "networking/local_backend.hpp"
 #include "networking/net.hpp"
 #include "sandbox_fixture.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw {
 namespace {
 
 namespace fs = std::filesystem;
-using sandbox_test::TempDir;
+using testing::TempDir;
 
 struct Sent {
   std::string event;

@@ -19,6 +19,7 @@
 #include "core/scheduler.hpp"
 #include "networking/realtime.hpp"
 #include "networking/relay_socket.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw {
 namespace {
@@ -280,14 +281,9 @@ TEST_F(WsChannel, PauseFreezesTheSocket) {
 class Relay : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = std::filesystem::temp_directory_path() / ("tw_relay_" + std::to_string(::getpid()) + "_" +
-                                                    ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    std::filesystem::remove_all(dir);
-    std::filesystem::create_directories(dir);
     key = relay_key_path(dir.string(), "world");
     base = 20000 + static_cast<int>(::getpid() % 9000) * 4;
   }
-  void TearDown() override { std::filesystem::remove_all(dir); }
 
   std::unique_ptr<Realtime> make(const std::string& profile, const std::string& user,
                                  std::function<bool(const std::string&)> accepts = nullptr) {
@@ -306,7 +302,8 @@ class Relay : public ::testing::Test {
     }
   }
 
-  std::filesystem::path dir;
+  testing::TempDir temp;
+  const std::filesystem::path dir = temp.path;
   std::string key;
   int base = 0;
   double clock = 10.0;

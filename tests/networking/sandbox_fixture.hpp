@@ -1,8 +1,6 @@
 #pragma once
-// A temporary per-user data folder and small game data, enough for the world functions, for
-// sandbox host tests and benchmarks. Free of GoogleTest.
-#include <cstdlib>
-#include <filesystem>
+// Small game data, enough for the world functions, for sandbox host tests and benchmarks
+// (which take their data folder from support/temp_dir.hpp). Free of GoogleTest.
 #include <map>
 #include <string>
 
@@ -69,20 +67,5 @@ inline void load(GameData& data) {
   data.load_documents(docs());
   log::set_sink(old);
 }
-
-// A fresh folder under the system's temporary folder, removed with the object.
-struct TempDir {
-  std::string path;
-  TempDir() {
-    std::string tmpl = (std::filesystem::temp_directory_path() / "tansy_sandbox_XXXXXX").string();
-    char* made = mkdtemp(tmpl.data());
-    path = made ? made : tmpl;
-  }
-  ~TempDir() {
-    std::error_code ec;
-    std::filesystem::remove_all(path, ec);
-  }
-  std::string file(const std::string& name) const { return path + "/" + name; }
-};
 
 }  // namespace tw::sandbox_test

@@ -229,7 +229,8 @@ TEST(ServiceTls, ServesHttpsWithTheConfiguredCertificate) {
   if (run_command("command -v openssl >/dev/null && command -v curl >/dev/null && echo yes").find("yes") ==
       std::string::npos)
     GTEST_SKIP() << "needs the openssl and curl programs";
-  std::string dir = temp_dir("tls");
+  testing::TempDir temp;
+  const std::string dir = temp.path;
   run_command("openssl req -x509 -newkey rsa:2048 -nodes -days 1 -subj /CN=127.0.0.1 -keyout " + dir +
               "/key.pem -out " + dir + "/cert.pem 2>/dev/null");
   ServiceProcess svc;
@@ -244,7 +245,6 @@ TEST(ServiceTls, ServesHttpsWithTheConfiguredCertificate) {
   // A certificate that cannot be read stops the start with a message.
   ServiceProcess broken;
   EXPECT_FALSE(broken.start({{"TLS_CERT_FILE", dir + "/missing.pem"}, {"TLS_KEY_FILE", dir + "/key.pem"}}));
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -33,10 +33,10 @@ namespace tw::service::test {
 struct ServiceProcess {
   pid_t pid = -1;
   int port = 0;
-  std::string dir;
+  testing::TempDir temp;
+  const std::string dir = temp.path;
 
   bool start(const std::map<std::string, std::string>& settings) {
-    dir = temp_dir("proc");
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid = fork();
@@ -76,7 +76,6 @@ struct ServiceProcess {
       int status = 0;
       waitpid(pid, &status, 0);
     }
-    if (!dir.empty()) std::filesystem::remove_all(dir);
   }
 };
 
@@ -90,7 +89,9 @@ inline Config hosted_config(const std::string& url, const std::string& profile) 
 
 // One game instance in hosted mode, as the program wires it.
 struct Client {
-  std::string profile, dir;
+  std::string profile;
+  testing::TempDir temp;
+  const std::string dir = temp.path;
   Scheduler& sched;
   double& run;
   Config config;
@@ -104,7 +105,7 @@ struct Client {
   int resyncs = 0;
 
   Client(const GameData& data, Scheduler& s, double& run_clock, const std::string& url, const std::string& prof)
-      : profile(prof), dir(temp_dir("client" + prof)), sched(s), run(run_clock), config(hosted_config(url, prof)),
+      : profile(prof), sched(s), run(run_clock), config(hosted_config(url, prof)),
         clock(data), world(data, clock) {
     clock.set_world(&world);
     SupabaseOptions o = SupabaseOptions::from_config(config);
@@ -133,7 +134,6 @@ struct Client {
   ~Client() {
     partner.reset();
     rt.reset();
-    std::filesystem::remove_all(dir);
   }
   int heard_count(const std::string& event) const {
     int n = 0;

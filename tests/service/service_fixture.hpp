@@ -12,6 +12,7 @@
 #include "core/json.hpp"
 #include "service/service.hpp"
 #include "service/sqlite_store.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw::service::test {
 
@@ -22,15 +23,6 @@ inline const GameData& game_data() {
     return d;
   }();
   return data;
-}
-
-inline std::string temp_dir(const std::string& tag) {
-  static int n = 0;
-  auto dir = std::filesystem::temp_directory_path() /
-             ("tansy_service_" + tag + "_" + std::to_string(::getpid()) + "_" + std::to_string(++n));
-  std::filesystem::remove_all(dir);
-  std::filesystem::create_directories(dir);
-  return dir.string();
 }
 
 struct Socket {
@@ -58,7 +50,6 @@ struct Socket {
 class ServiceTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir = temp_dir("svc");
     cfg.data_dir = dir;
     cfg.password_iterations = 1000;
     cfg.finish();
@@ -67,7 +58,6 @@ class ServiceTest : public ::testing::Test {
   void TearDown() override {
     svc.reset();
     store.reset();
-    std::filesystem::remove_all(dir);
   }
   void make() {
     svc.reset();
@@ -161,7 +151,8 @@ class ServiceTest : public ::testing::Test {
     return "";
   }
 
-  std::string dir;
+  testing::TempDir temp;
+  const std::string dir = temp.path;
   ServiceConfig cfg;
   double clock = 1.9e9;
   uint64_t draws = 12345;

@@ -134,7 +134,8 @@ Json normalised(const Json& v, const std::map<std::string, std::string>& names) 
 
 TEST_F(FunctionCalls, AScriptedSessionAnswersAsTheSandboxHostDoes) {
   // The sandbox host, with the same clock and the same random draws.
-  std::string sdir = temp_dir("sandbox");
+  testing::TempDir temp;
+  const std::string sdir = temp.path;
   uint64_t sandbox_draws = draws;
   LocalBackendOptions o;
   o.data_dir = sdir;
@@ -198,7 +199,6 @@ TEST_F(FunctionCalls, AScriptedSessionAnswersAsTheSandboxHostDoes) {
         << "step " << i << " " << st.fn << "\nservice: " << from_service.dump().substr(0, 600)
         << "\nsandbox: " << from_sandbox.dump().substr(0, 600);
   }
-  std::filesystem::remove_all(sdir);
 }
 
 

@@ -25,7 +25,8 @@ Json world_row(const std::string& id, int version) {
 }
 
 TEST(SqliteStore, CreatesSchemaAndReopensIt) {
-  std::string dir = temp_dir("store");
+  testing::TempDir temp;
+  const std::string dir = temp.path;
   std::string path = dir + "/s.db";
   {
     SqliteStore s(path);
@@ -39,11 +40,11 @@ TEST(SqliteStore, CreatesSchemaAndReopensIt) {
   SqliteStore again(path);
   ASSERT_TRUE(again.ok());
   ASSERT_TRUE(again.account_by_email("a@b.co"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SqliteStore, RefusesForeignDamagedAndNewerFilesAndLeavesThemAlone) {
-  std::string dir = temp_dir("store");
+  testing::TempDir temp;
+  const std::string dir = temp.path;
   struct Case {
     const char* name;
     std::string content;
@@ -63,11 +64,11 @@ TEST(SqliteStore, RefusesForeignDamagedAndNewerFilesAndLeavesThemAlone) {
     EXPECT_NE(s.error().find(p), std::string::npos) << s.error();
     EXPECT_EQ(read_all(p), c.content) << c.name << " was changed";
   }
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SqliteStore, RefusesASchemaNewerThanItKnows) {
-  std::string dir = temp_dir("store");
+  testing::TempDir temp;
+  const std::string dir = temp.path;
   std::string p = dir + "/n.db";
   {
     SqliteStore s(p);
@@ -83,11 +84,11 @@ TEST(SqliteStore, RefusesASchemaNewerThanItKnows) {
   SqliteStore s(p);
   EXPECT_FALSE(s.ok());
   EXPECT_NE(s.error().find("newer"), std::string::npos) << s.error();
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SqliteStore, WritesExactlyTheChangedRowsAndLoadsThemBack) {
-  std::string dir = temp_dir("store");
+  testing::TempDir temp;
+  const std::string dir = temp.path;
   SqliteStore s(dir + "/w.db");
   ASSERT_TRUE(s.ok());
   Json empty;
@@ -126,11 +127,11 @@ TEST(SqliteStore, WritesExactlyTheChangedRowsAndLoadsThemBack) {
   EXPECT_EQ(again["worlds"]["w1"]["state_version"], 2);
   EXPECT_FALSE(again["invites"].contains("PINE-ABC"));
   EXPECT_GE(s.cache_hits(), 1) << "an unchanged committed world is served from the cache";
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SqliteStore, ANewRowUnderATakenKeyIsAConflictNotAnOverwrite) {
-  std::string dir = temp_dir("store");
+  testing::TempDir temp;
+  const std::string dir = temp.path;
   SqliteStore s(dir + "/c.db");
   Json empty;
   WorkingSetQuery q;
@@ -155,11 +156,11 @@ TEST(SqliteStore, ANewRowUnderATakenKeyIsAConflictNotAnOverwrite) {
   ASSERT_TRUE(s.load_working_set(q, ws));
   s.rollback();
   EXPECT_EQ(ws["invites"]["PINE-ABC"]["world_id"], "w1");
-  std::filesystem::remove_all(dir);
 }
 
 TEST(SqliteStore, SweepDropsSpentInvitesAndOldLogEntries) {
-  std::string dir = temp_dir("store");
+  testing::TempDir temp;
+  const std::string dir = temp.path;
   SqliteStore s(dir + "/sw.db");
   Json empty;
   WorkingSetQuery q;
@@ -190,7 +191,6 @@ TEST(SqliteStore, SweepDropsSpentInvitesAndOldLogEntries) {
     EXPECT_FALSE(ws["action_log"].contains("old"));
     EXPECT_TRUE(ws["action_log"].contains("new"));
   }
-  std::filesystem::remove_all(dir);
 }
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "engine/gfx/image.hpp"
 #include "ui/widgets/style_box_flat.hpp"
 #include "ui/widgets/style_box_texture.hpp"
+#include "support/temp_dir.hpp"
 #include "ui_fixture.hpp"
 
 namespace tw::uitest {
@@ -134,7 +135,6 @@ class PictureTheme : public UiTest {
   void SetUp() override {
     UiTest::SetUp();
     old_root = resource_root();
-    dir = std::filesystem::temp_directory_path() / ("tansy_ui_theme_" + std::to_string(::getpid()));
     std::filesystem::create_directories(dir / "assets/ui");
     gfx::Image img(24, 24, Color::rgba8(200, 180, 160));
     for (const char* name : {"panel", "button", "button_pressed", "button_primary", "slot"})
@@ -149,11 +149,11 @@ class PictureTheme : public UiTest {
     log::set_sink(nullptr);
     UITheme::set_texture_cache(nullptr);
     set_resource_root(old_root);
-    std::filesystem::remove_all(dir);
     UiTest::TearDown();
   }
   std::string old_root;
-  std::filesystem::path dir;
+  tw::testing::TempDir temp;
+  const std::filesystem::path dir = temp.path;
   gfx::TextureCache cache;
 };
 

@@ -16,6 +16,7 @@
 #include "engine/harness.hpp"
 #include "engine/platform/egl_headless.hpp"
 #include "engine/platform/gles_renderer.hpp"
+#include "support/temp_dir.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 
@@ -129,11 +130,8 @@ void check_golden(const std::string& name, const std::function<void(Harness&, gf
   const char* art = std::getenv("TANSY_GALLERY_ART");
   const bool with_art = art && std::string(art) == "1";
   const std::string old_root = resource_root();
-  fs::path empty_root = fs::temp_directory_path() / ("tansy_gallery_root_" + std::to_string(::getpid()));
-  if (!with_art) {
-    fs::create_directories(empty_root);
-    set_resource_root(empty_root.string());
-  }
+  testing::TempDir empty_root;
+  if (!with_art) set_resource_root(empty_root.path.string());
   gfx::TextureCache cache;
   gfx::Image got;
   {
@@ -155,7 +153,6 @@ void check_golden(const std::string& name, const std::function<void(Harness&, gf
     UITheme::set_texture_cache(nullptr);
     log::set_sink(quiet);
     set_resource_root(old_root);
-    fs::remove_all(empty_root);
     ASSERT_TRUE(drawn);
   }
   fs::path out = fs::temp_directory_path() / ("tansy_ui_" + name + (with_art ? "_art.png" : ".png"));
