@@ -213,7 +213,8 @@ Task<Json> SupabaseBackend::refresh(std::string refresh_token) {
   Json body = {{"refresh_token", refresh_token}};
   Outcome o = co_await post(_opts.supabase_url + "/auth/v1/token?grant_type=refresh_token", headers(_opts.anon_key),
                             body);
-  if (o.network) co_return fail("network");
+  // A service or proxy in trouble says nothing about the refresh token: keep it for a retry.
+  if (o.network || o.status >= 500) co_return fail("network");
   co_return session_from(o.body, now());
 }
 
