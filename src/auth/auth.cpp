@@ -257,8 +257,11 @@ Task<bool> Auth::restore() {
   set_state("signing_in");
   // g++ 12 miscompiles co_await inside a condition: keep it in statements.
   const bool refreshed = co_await force_refresh();
-  // Without a refresh, the held tokens carry on only while the gateway is offline.
-  const bool resumed = refreshed || (!_access_token.empty() && !_user_id.empty() && !_net.online());
+  // Without a refresh, the held tokens carry on while there is no network to refresh them
+  // with: the gateway knows it is offline, or this refresh found it out (a cold start runs it
+  // before any other call could tell the gateway).
+  const bool unreachable = !_net.online() || _last_refresh_error == "network";
+  const bool resumed = refreshed || (!_access_token.empty() && !_user_id.empty() && unreachable);
   set_state(resumed ? "signed_in" : "signed_out");
   co_return resumed;
 }

@@ -326,12 +326,14 @@ TEST_F(HostedAuth, RefreshFailingForLackOfNetworkKeepsTokensAndFile) {
   EXPECT_EQ(auth->state(), "signed_in");
   EXPECT_TRUE(exists(session_path()));
 
-  // Started again without a network: while the gateway still reads online, the refresh that
-  // got no answer cannot resume, but the tokens and the file stay for a later start.
+  // Started again without a network: the gateway still reads online (no call has told it
+  // otherwise yet), and the refresh that got no answer resumes on the held tokens.
   make();
+  ASSERT_TRUE(net->online());
   states.clear();
-  EXPECT_FALSE(run(auth->restore()));
-  EXPECT_EQ(states, (std::vector<std::string>{"signing_in", "signed_out"}));
+  EXPECT_TRUE(run(auth->restore()));
+  EXPECT_EQ(states, (std::vector<std::string>{"signing_in", "signed_in"}));
+  EXPECT_EQ(auth->access_token(), "acc-1");
   EXPECT_EQ(auth->refresh_token(), "ref-1");
   EXPECT_TRUE(exists(session_path()));
 
@@ -343,6 +345,39 @@ TEST_F(HostedAuth, RefreshFailingForLackOfNetworkKeepsTokensAndFile) {
   EXPECT_TRUE(run(auth->restore()));
   EXPECT_EQ(states, (std::vector<std::string>{"signing_in", "signed_in"}));
   EXPECT_EQ(auth->access_token(), "acc-1");
+}
+
+// A proxy's 502/504 or the service's own 500/503 says nothing about the refresh token.
+TEST_F(HostedAuth, RefreshAnsweredWithAServerErrorKeepsTheSessionAndIsRetriedLater) {
+  struct Case {
+    const char* name;
+    ScriptedReply reply;
+  } cases[] = {
+      {"service error", ScriptedReply::json(500, {{"message", "internal error"}})},
+      {"proxy page", ScriptedReply::text(502, "<html>Bad Gateway</html>")},
+      {"unavailable", ScriptedReply::json(503, {{"error", "unavailable"}})},
+      {"proxy time-out without a body", ScriptedReply::text(504, "")},
+  };
+  for (const Case& c : cases) {
+    make();
+    sign_in(30);  // inside the refresh margin
+    server.handler = [&](const RecordedRequest&) { return c.reply; };
+    EXPECT_EQ(run(auth->valid_access_token()), "acc-1") << c.name;
+    EXPECT_EQ(auth->state(), "signed_in") << c.name;
+    EXPECT_EQ(auth->refresh_token(), "ref-1") << c.name;
+    EXPECT_TRUE(exists(session_path())) << c.name;
+
+    // A start during the outage resumes on the held tokens.
+    make();
+    EXPECT_TRUE(run(auth->restore())) << c.name;
+    EXPECT_EQ(auth->user_id(), "user-1") << c.name;
+
+    // The next call that needs the token refreshes again, and the service is back.
+    server.handler = [](const RecordedRequest&) { return ScriptedReply::json(200, session_body("acc-new", "ref-new", 3600)); };
+    EXPECT_EQ(run(auth->valid_access_token()), "acc-new") << c.name;
+    EXPECT_EQ(auth->refresh_token(), "ref-new") << c.name;
+    EXPECT_EQ(server.count("/auth/v1/token"), 3) << c.name;
+  }
 }
 
 TEST_F(HostedAuth, RefreshRefusedSignsOutAndDeletesTheFile) {
