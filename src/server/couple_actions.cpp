@@ -33,29 +33,6 @@ const Json* latest_entry(const Json& world, const std::string& user, bool mine, 
   return best;
 }
 
-// Today's count of a kind, as the synergy gains keep it.
-int64_t moment_count(const LocalServer& s, const Json& world, const std::string& kind) {
-  const Json& stats = rec::world::stats(world);
-  if (jstr(stats, "syn_day") != s.day_key(world)) return 0;
-  return jint(jobj(stats, "syn_counts"), kind, 0);
-}
-
-// Whether the kind's daily synergy cap still has room.
-bool synergy_cap_left(const LocalServer& s, const Json& world, const std::string& kind) {
-  return moment_count(s, world, kind) < to_int(s.cfg({"synergy", "daily_caps", kind}), 1);
-}
-
-void count_moment(const LocalServer& s, Json& world, const std::string& kind) {
-  Json& stats = rec::obj(world, "stats");
-  std::string today = s.day_key(world);
-  if (jstr(stats, "syn_day") != today) {
-    stats["syn_day"] = today;
-    stats["syn_counts"] = Json::object();
-  }
-  Json& counts = rec::obj(stats, "syn_counts");
-  counts[kind] = jint(counts, kind, 0) + 1;
-}
-
 Json act_couple_request(LocalServer& s, Json& world, const std::string&, const Json& payload) {
   std::string kind = s.p_key(payload, "kind");
   if (s.failed()) return Json();
@@ -99,15 +76,10 @@ Json act_couple_action(LocalServer& s, Json& world, const std::string& user, con
     return s.refuse("bad_payload", "kind");
   }
 
-  // Experience comes with the moment only while its daily synergy cap has room; the cap is
-  // counted even when the moment's synergy gain is configured as nothing.
-  bool pays = synergy_cap_left(s, world, kind);
-  int64_t before = moment_count(s, world, kind);
-  int64_t gained = s.add_synergy(world, kind);
-  if (pays) {
-    s.add_xp(world, user, 2);
-    if (moment_count(s, world, kind) == before) count_moment(s, world, kind);
-  }
+  // Every moment pays its experience; only the synergy gain has a daily cap, and only a kind
+  // with a gain counts toward it.
+  const int64_t gained = s.add_synergy(world, kind);
+  s.add_xp(world, user, 2);
   s.quest_event(world, "couple_" + kind);
   Json fp = Json::object();
   fp["kind"] = kind;

@@ -61,20 +61,42 @@ TEST_F(Couple, OnlyTheLatestRequestInsideTheWindowCounts) {
   EXPECT_EQ(error(h.act("u1", "couple_action", {{"kind", "kiss"}})), "partner_not_ready");
 }
 
-TEST_F(Couple, MomentsPayExperienceOnlyWithinTheirDailyCap) {
-  // kiss: cap 1 a day; hold_hands has no configured gain and the default cap of 1.
-  for (const char* kind : {"kiss", "hold_hands"}) {
-    for (int round = 0; round < 2; ++round) {
-      h.act("u2", "couple_request", {{"kind", kind}});
-      h.now += 1;
-      int64_t xp = h.world()["cozy_xp"];
-      ASSERT_TRUE(h.act("u1", "couple_action", {{"kind", kind}})["ok"].get<bool>()) << kind;
-      if (round == 0)
-        EXPECT_GT(h.world()["cozy_xp"].get<int64_t>(), xp) << kind;
-      else
-        EXPECT_EQ(h.world()["cozy_xp"].get<int64_t>(), xp) << kind;
+// kiss has a synergy gain (10) and a daily cap of 1; hold_hands and nap have no gain, so a
+// moment of theirs never counts toward a cap.
+TEST(CoupleMoments, EveryMomentPaysItsExperienceAndOnlyAGainCountsTowardTheCap) {
+  struct Case {
+    const char* kind;
+    int64_t counted_before;  // today's count of the kind before the moment
+    int64_t synergy;         // gained by the moment
+    int64_t counted_after;
+  } cases[] = {
+      {"kiss", 0, 10, 1},
+      {"kiss", 1, 0, 1},  // cap reached: no synergy, the experience all the same
+      {"hold_hands", 0, 0, 0},
+      {"hold_hands", 1, 0, 1},
+      {"nap", 0, 0, 0},
+  };
+  for (const Case& c : cases) {
+    const std::string label = std::string(c.kind) + " after " + std::to_string(c.counted_before);
+    ServerHarness h{couple_docs()};
+    h.add_world("w1", {"u1", "u2"});
+    Json& stats = h.world()["stats"];
+    stats["syn_day"] = LocalServer::day_key_at(h.now, 0);
+    stats["syn_counts"] = Json::object();
+    if (c.counted_before > 0) stats["syn_counts"][c.kind] = c.counted_before;
+    if (std::string(c.kind) == "nap") {
+      h.world()["recent_actions"].push_back(
+          Json{{"user", "u2"}, {"action", "rest"}, {"payload", {{"kind", "sleep"}}}, {"t", h.now - 10}});
+    } else {
+      ASSERT_TRUE(h.act("u2", "couple_request", {{"kind", c.kind}})["ok"].get<bool>()) << label;
       h.now += 1;
     }
+    const int64_t xp = jint(h.world(), "cozy_xp", 0);
+    Json r = h.act("u1", "couple_action", {{"kind", c.kind}});
+    ASSERT_TRUE(r["ok"].get<bool>()) << label << " " << r.dump();
+    EXPECT_EQ(r["result"]["synergy"], c.synergy) << label;
+    EXPECT_EQ(jint(h.world(), "cozy_xp", 0) - xp, 2) << label;
+    EXPECT_EQ(jint(h.world()["stats"]["syn_counts"], c.kind, 0), c.counted_after) << label;
   }
 }
 
