@@ -19,6 +19,7 @@
 #include "networking/net.hpp"
 #include "networking/realtime.hpp"
 #include "support/relay_ports.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw {
 namespace {
@@ -65,17 +66,11 @@ struct Instance {
 class AppTest : public ::testing::Test {
  protected:
   AppTest() {
-    dir = fs::temp_directory_path() / ("tansy-app-" + std::to_string(::getpid()) + "-" +
-                                       ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir);
-    fs::create_directories(dir);
     old_sink = log::set_sink([this](log::Level, const std::string& m) { logged.push_back(m); });
   }
   ~AppTest() override {
     instances.clear();
     log::set_sink(old_sink);
-    std::error_code ec;
-    fs::remove_all(dir, ec);
   }
 
   Instance& add(const std::string& profile) {
@@ -101,7 +96,8 @@ class AppTest : public ::testing::Test {
       for (auto& in : instances) in->app->frame(1.0 / 60.0);
   }
 
-  fs::path dir;
+  testing::TempDir temp;
+  const fs::path dir = temp.path;
   log::Sink old_sink;
   std::vector<std::string> logged;
   gfx::TextureCache textures;  // shared, as two programs in one process must share pictures
