@@ -158,8 +158,9 @@ TEST_F(LayeredCharacterTest, AnimationsLoopAtTheirRateOneColumnAFrameAtMost) {
   EXPECT_EQ(look->frame(), 8) << "a one-column animation stays on its column";
 }
 
-// Draws a dressed figure with the software renderer and checks, for each layer, a pixel that
-// only that layer covers: the sheet's pixel times the layer's tint.
+// Draws a dressed figure with the software renderer and checks, for each layer, a pixel where
+// it lies over an opaque lower layer and under no higher one: the sheet's pixel times the
+// layer's tint.
 TEST_F(LayeredCharacterTest, LayersStackInOrderAndDrawTheirTintedFrame) {
   gfx::SoftwareRenderer renderer;
   h.engine().set_renderer(&renderer);
@@ -200,10 +201,12 @@ TEST_F(LayeredCharacterTest, LayersStackInOrderAndDrawTheirTintedFrame) {
     for (int y = 0; y < 32 && !found; ++y)
       for (int x = 0; x < 16 && !found; ++x) {
         if (alpha(sheets[i].pixel(x, y)) != 255) continue;
-        bool covered = false;
+        bool covered = false, over_another = i == 0;
         for (size_t j = i + 1; j < sheets.size(); ++j)
           if (!sheets[j].empty() && alpha(sheets[j].pixel(x, y)) != 0) covered = true;
-        if (covered) continue;
+        for (size_t j = 0; j < i; ++j)
+          if (!sheets[j].empty() && alpha(sheets[j].pixel(x, y)) == 255) over_another = true;
+        if (covered || !over_another) continue;
         found = true;
         uint32_t src = sheets[i].pixel(x, y), got = frame.pixel(left + x, top + y);
         float want[3] = {float(src >> 24) * tint.r, float((src >> 16) & 0xFF) * tint.g,
