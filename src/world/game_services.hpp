@@ -13,6 +13,7 @@
 namespace tw {
 
 class Analytics;
+class AreaView;
 class Audio;
 class Auth;
 class Clock;
@@ -20,6 +21,7 @@ class Config;
 class Engine;
 class EngineTextureSource;
 class GameData;
+class Interactable;
 class Net;
 class Node;
 class Node2D;
@@ -27,6 +29,7 @@ class Partner;
 class Realtime;
 class Scheduler;
 class Settings;
+class TileFactory;
 class World;
 
 // What the game side asks of the interface. The program's implementation forwards to the
@@ -74,6 +77,10 @@ class UiLink {
     return false;
   }
   virtual void release_hands() {}
+  // What the Interact button shows (null: nothing).
+  virtual void set_context(Interactable* target) { (void)target; }
+  // The world scene loaded another area.
+  virtual void on_area_changed(AreaView* area) { (void)area; }
   // The contrast flag of the applied theme (the day and night tint reads it).
   virtual bool high_contrast() const { return false; }
 
@@ -103,6 +110,8 @@ struct GameServices {
   Auth* auth = nullptr;
   Realtime* realtime = nullptr;
   Partner* partner = nullptr;
+  // The one tile set every area draws with.
+  TileFactory* tiles = nullptr;
   UiLink* ui_link = nullptr;
 
   UiLink& ui() const {
