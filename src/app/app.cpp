@@ -27,6 +27,8 @@
 #include "ui/interface_link.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
+#include "world/tile_factory.hpp"
+#include "world/world_root.hpp"
 
 namespace tw {
 
@@ -123,6 +125,7 @@ App::App(Engine& engine, audio::AudioDevice& audio_device, AppOptions opts)
   ph.hint = [this](const std::string& key, const std::string& text, const std::string& icon, double every_hours,
                    bool as_warning) { return _ui_link->hint(key, text, icon, every_hours, as_warning); };
   _partner = std::make_unique<Partner>(*_data, *_world, *_clock, *_realtime, ph);
+  _tiles = std::make_unique<TileFactory>(*_data);
 
   _log_notifier = std::make_unique<LogNotifier>(*this);
   _ui_link = std::make_unique<InterfaceLink>();
@@ -175,6 +178,7 @@ void App::connect_services() {
   _services.auth = _auth.get();
   _services.realtime = _realtime.get();
   _services.partner = _partner.get();
+  _services.tiles = _tiles.get();
   _services.ui_link = _ui_link.get();
 }
 
@@ -203,6 +207,23 @@ bool App::open_first_scene() {
   // Until the screens exist the program opens on an empty scene.
   _engine.root()->add_child(std::make_unique<Node>("Start"));
   return true;
+}
+
+std::unique_ptr<WorldRoot> App::make_world_scene() {
+  auto scene = std::make_unique<WorldRoot>(_services);
+  scene->set_name("Game");
+  return scene;
+}
+
+WorldRoot* App::open_world_scene() {
+  Node* root = _engine.root();
+  // One screen at a time; a scripted run stays.
+  for (const char* screen : {"Start", "Game"})
+    if (Node* old = root->get_node(screen)) {
+      old->set_name(std::string(screen) + "_closing");
+      old->queue_free();
+    }
+  return root->add(make_world_scene());
 }
 
 void App::frame(double dt) {

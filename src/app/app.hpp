@@ -29,7 +29,9 @@ class Node;
 class Partner;
 class Realtime;
 class Settings;
+class TileFactory;
 class World;
+class WorldRoot;
 namespace audio {
 class AudioDevice;
 }
@@ -88,6 +90,12 @@ class App {
   GameServices& services() { return _services; }
   const std::string& user_data_dir() const { return _user_dir; }
 
+  // The world scene over this program's services (the router's "game" screen).
+  std::unique_ptr<WorldRoot> make_world_scene();
+  // Puts the world scene in place of the current screen and answers it. The way in until the
+  // screens route there themselves.
+  WorldRoot* open_world_scene();
+
   // Who tells the player about failed actions (the toasts); not owned, null for the log.
   void set_notifier(NetNotifier* notifier);
 
@@ -115,6 +123,7 @@ class App {
   std::unique_ptr<Auth> _auth;
   std::unique_ptr<Realtime> _realtime;
   std::unique_ptr<Partner> _partner;
+  std::unique_ptr<TileFactory> _tiles;
   std::unique_ptr<LogNotifier> _log_notifier;
   std::unique_ptr<InterfaceLink> _ui_link;
   GameServices _services;

@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "app/autotests/startup_run.hpp"
+#include "app/autotests/world_walk_run.hpp"
 
 namespace tw {
 
@@ -14,6 +15,7 @@ static void add(const char* name) {
 
 void register_autotests() {
   add<StartupRun>("startup");
+  add<WorldWalkRun>("world_walk");
 }
 
 }  // namespace tw
