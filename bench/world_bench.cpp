@@ -1,0 +1,126 @@
+// The world scene's costs, without a GPU: loading the farm (the busiest area) and the town
+// (the largest grid), the farm's plain reachable set, a corner-to-corner walk's path, and one
+// frame of the farm with the player walking. Goals: area load under 30 ms (it happens behind
+// the travel fade), reachable set and path under 1 ms each, the frame under 2 ms of CPU.
+#include <benchmark/benchmark.h>
+
+#include <memory>
+
+#include "characters/player_character.hpp"
+#include "core/clock.hpp"
+#include "core/game_data.hpp"
+#include "core/log.hpp"
+#include "core/world.hpp"
+#include "engine/engine.hpp"
+#include "engine/engine_textures.hpp"
+#include "world/area_view.hpp"
+#include "world/game_services.hpp"
+#include "world/input_setup.hpp"
+#include "world/tile_factory.hpp"
+#include "world/world_root.hpp"
+
+namespace {
+
+using namespace tw;
+
+// The packaged data and pictures, loaded once for every benchmark.
+struct Game {
+  Engine engine;
+  EngineTextureSource textures{engine.textures()};
+  GameData data;
+  std::unique_ptr<Clock> clock;
+  std::unique_ptr<World> world;
+  std::unique_ptr<TileFactory> tiles;
+  GameServices services;
+
+  Game() {
+    log::set_sink([](log::Level, const std::string&) {});
+    engine.set_viewport_size({640, 360});
+    data.set_texture_source(&textures);
+    data.load_all();
+    clock = std::make_unique<Clock>(data);
+    world = std::make_unique<World>(data, *clock);
+    tiles = std::make_unique<TileFactory>(data);
+    tiles->tileset();
+    services.engine = &engine;
+    services.data = &data;
+    services.textures = &textures;
+    services.clock = clock.get();
+    services.world = world.get();
+    services.tiles = tiles.get();
+    InputSetup::ensure(engine.input().map());
+  }
+  static Game& get() {
+    static Game g;
+    return g;
+  }
+};
+
+void BM_AreaLoad(benchmark::State& state, const char* key) {
+  Game& g = Game::get();
+  for (auto _ : state) {
+    auto* area = g.engine.root()->make_child<AreaView>(g.services);
+    area->setup(key);
+    benchmark::DoNotOptimize(area->reachable().size());
+    state.PauseTiming();
+    g.engine.root()->remove_child(area);
+    state.ResumeTiming();
+  }
+}
+BENCHMARK_CAPTURE(BM_AreaLoad, farm, "farm")->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_AreaLoad, town, "town")->Unit(benchmark::kMillisecond);
+
+void BM_FarmReachable(benchmark::State& state) {
+  Game& g = Game::get();
+  auto* area = g.engine.root()->make_child<AreaView>(g.services);
+  area->setup("farm");
+  for (auto _ : state) {
+    area->invalidate_nav();
+    benchmark::DoNotOptimize(area->reachable().size());
+  }
+  g.engine.root()->remove_child(area);
+}
+BENCHMARK(BM_FarmReachable)->Unit(benchmark::kMicrosecond);
+
+// A walk from the top-left walkable cell to the bottom-right one: the grid is built from the
+// area's solid cells and searched, as every tap does.
+void BM_TownCornerPath(benchmark::State& state) {
+  Game& g = Game::get();
+  auto* area = g.engine.root()->make_child<AreaView>(g.services);
+  area->setup("town");
+  const CellSet& reach = area->reachable();
+  const std::vector<Cell> cells = reach.cells();
+  auto* player = area->entities->make_child<PlayerCharacter>(g.services);
+  player->enter_area(area, AreaView::tile_to_world(cells.front()));
+  const Vec2 goal = AreaView::tile_to_world(cells.back());
+  size_t steps = 0;
+  for (auto _ : state) {
+    player->walk_to(goal);
+    steps = player->path().size();
+  }
+  state.counters["waypoints"] = double(steps);
+  g.engine.root()->remove_child(area);
+}
+BENCHMARK(BM_TownCornerPath)->Unit(benchmark::kMicrosecond);
+
+// The whole scene on the farm: the player walks back and forth along a row while the frame
+// runs its update, collisions, focus scans and drawing into the draw list.
+void BM_FarmFrame(benchmark::State& state) {
+  Game& g = Game::get();
+  auto* root = g.engine.root()->make_child<WorldRoot>(g.services);
+  root->load_area("farm");
+  g.engine.step(1.0 / 60);
+  PlayerCharacter* player = root->player();
+  int frame = 0;
+  for (auto _ : state) {
+    if (frame++ % 240 == 0) player->walk_to(player->position() + Vec2(frame % 480 < 240 ? 96.0f : -96.0f, 0.0f));
+    g.engine.step(1.0 / 60);
+  }
+  state.counters["draw_items"] = double(g.engine.draw_list().commands().size());
+  g.engine.root()->remove_child(root);
+}
+BENCHMARK(BM_FarmFrame)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
