@@ -23,6 +23,7 @@
 #include "world/input_setup.hpp"
 #include "world/interactable.hpp"
 #include "world/tile_factory.hpp"
+#include "support/temp_dir.hpp"
 
 namespace tw::test {
 
@@ -126,7 +127,7 @@ struct WorldFixture {
   std::unique_ptr<TileFactory> tiles;
   StandInUi ui;
   GameServices services;
-  std::string folder;
+  std::unique_ptr<testing::TempDir> folder;
   std::unique_ptr<Settings> settings;
 
   // Areas by id (one of the nine area ids each) and any other packaged documents.
@@ -154,17 +155,13 @@ struct WorldFixture {
     // Nodes hold the services by reference: they go first.
     Node* root = h.root();
     while (!root->children().empty()) root->remove_child(root->children().back().get());
-    if (!folder.empty()) std::filesystem::remove_all(folder);
   }
 
   // Player settings in a folder of their own (reduced motion, the control mode).
   Settings& use_settings() {
     if (!settings) {
-      folder = (std::filesystem::temp_directory_path() /
-                ("tansy-world-" + std::to_string(::getpid()) + "-" + std::to_string(reinterpret_cast<uintptr_t>(this))))
-                   .string();
-      std::filesystem::create_directories(folder);
-      settings = std::make_unique<Settings>(folder, "A");
+      folder = std::make_unique<testing::TempDir>();
+      settings = std::make_unique<Settings>(folder->path.string(), "A");
       auto old = log::set_sink([](log::Level, const std::string&) {});
       settings->load();
       log::set_sink(old);
