@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "characters/emote_bubble.hpp"
+#include "characters/layered_character.hpp"
+#include "characters/thought_bubble.hpp"
 #include "core/game_data.hpp"
 #include "core/rules/game_rules.hpp"
 #include "core/world.hpp"
@@ -38,11 +41,27 @@ PlayerCharacter::PlayerCharacter(GameServices& services) : CharacterBody("Player
   set_circle_shape(BODY_RADIUS, {0.0f, -BODY_LIFT});
   set_collision_layer(layer_bit(BODY_LAYER));
   set_collision_mask(layer_bit(1));
+  character = make_child<LayeredCharacter>(services, "Character");
+  bubble = make_child<EmoteBubble>(services, "Bubble");
+  bubble->set_position(BUBBLE_AT);
+  thought = make_child<ThoughtBubble>(services, "Thought");
+  thought->set_position(THOUGHT_AT);
 }
 
 PlayerCharacter::~PlayerCharacter() = default;
 
-void PlayerCharacter::on_ready() {}
+void PlayerCharacter::on_ready() {
+  dress();
+  if (_s.world)
+    _s.world->members_changed.connect(_links, [this] {
+      if (jget(_s.world->me(), "appearance").is_object()) dress();
+    });
+}
+
+void PlayerCharacter::dress() {
+  const Json look = appearance();
+  if (look.is_object()) character->set_appearance(look);
+}
 
 AreaView* PlayerCharacter::area() const { return _area.get(); }
 
@@ -72,8 +91,10 @@ void PlayerCharacter::drop_path() {
 }
 
 void PlayerCharacter::play(const std::string& anim) {
-  if (anim == _anim) return;
+  if (anim == _anim && facing == _shown_facing) return;
   _anim = anim;
+  _shown_facing = facing;
+  character->play(anim, facing);
 }
 
 void PlayerCharacter::turn_toward(Vec2 point) {

@@ -13,7 +13,10 @@
 namespace tw {
 
 class AreaView;
+class EmoteBubble;
 class Interactable;
+class LayeredCharacter;
+class ThoughtBubble;
 struct GameServices;
 
 class PlayerCharacter : public CharacterBody {
@@ -28,6 +31,8 @@ class PlayerCharacter : public CharacterBody {
   static constexpr double STUCK_SECONDS = 0.5;
   static constexpr double SCAN_SECONDS = 0.1;
   static constexpr double STEP_SECONDS = 0.32;
+  static constexpr Vec2 BUBBLE_AT{0.0f, -34.0f};
+  static constexpr Vec2 THOUGHT_AT{0.0f, -38.0f};
 
   explicit PlayerCharacter(GameServices& services);
   ~PlayerCharacter() override;
@@ -47,6 +52,11 @@ class PlayerCharacter : public CharacterBody {
   bool unstick(bool immediate = false);
   // The speed factor from the player's energy.
   double tiredness() const;
+
+  // The figure, the emote bubble and the chat bubble above it.
+  LayeredCharacter* character = nullptr;
+  EmoteBubble* bubble = nullptr;
+  ThoughtBubble* thought = nullptr;
 
   std::string facing = "down";
   Ref<Interactable> focused;
@@ -73,6 +83,7 @@ class PlayerCharacter : public CharacterBody {
   void use(Interactable* object);
   void turn_toward(Vec2 point);
   void play(const std::string& anim);
+  void dress();
   void scan_focus();
   double run_clock() const;
 
@@ -86,6 +97,7 @@ class PlayerCharacter : public CharacterBody {
   double _scan_timer = 0.0;
   double _step_timer = 0.0;
   std::string _anim = "idle";
+  std::string _shown_facing = "down";
   ConnectionScope _links;
 };
 

@@ -6,6 +6,9 @@
 #include <string>
 #include <vector>
 
+#include "characters/emote_bubble.hpp"
+#include "characters/layered_character.hpp"
+#include "characters/thought_bubble.hpp"
 #include "engine/scene/sprite.hpp"
 #include "support/world_fixture.hpp"
 
@@ -57,13 +60,14 @@ TEST(PlayerCharacter, KeysMoveAtTheSpeedLimitedToLengthOneAndSlowedByTiredness) 
     std::vector<Key> keys;
     double energy;
     Vec2 per_second;
+    const char* facing;  // a diagonal faces along y
   };
   const float diag = 72.0f * std::sqrt(0.5f);
   const Case cases[] = {
-      {"right", {Key::D}, 100, {72, 0}},
-      {"right and down", {Key::D, Key::S}, 100, {diag, diag}},
-      {"the arrow keys", {Key::Left, Key::Up}, 100, {-diag, -diag}},
-      {"tired at energy 25", {Key::Right}, 25, {57.6f, 0}},
+      {"right", {Key::D}, 100, {72, 0}, "right"},
+      {"right and down", {Key::D, Key::S}, 100, {diag, diag}, "down"},
+      {"the arrow keys", {Key::Left, Key::Up}, 100, {-diag, -diag}, "up"},
+      {"tired at energy 25", {Key::Right}, 25, {57.6f, 0}, "right"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -76,7 +80,39 @@ TEST(PlayerCharacter, KeysMoveAtTheSpeedLimitedToLengthOneAndSlowedByTiredness) 
     EXPECT_NEAR(moved.x, c.per_second.x * 0.5f, 0.05f);
     EXPECT_NEAR(moved.y, c.per_second.y * 0.5f, 0.05f);
     EXPECT_EQ(p.player->animation(), "walk");
+    EXPECT_EQ(p.player->character->anim(), "walk");
+    EXPECT_EQ(p.player->character->facing(), c.facing);
   }
+}
+
+TEST(PlayerCharacter, TheLookIsDressedFromTheOwnMemberElseTheSessionCharacter) {
+  const Json mine = {{"hair", "hair_04"}};
+  const Json session = {{"hair", "hair_02"}};
+  struct Case {
+    const char* name;
+    Json member_look, session_look, want;
+  };
+  const Case cases[] = {
+      {"the member's own", mine, session, mine},
+      {"the session's character", Json(), session, session},
+      {"nothing known", Json(), Json(), Json::object()},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    WorldFixture f({{"farm", field()}});
+    f.load_world({}, {}, c.member_look.is_null() ? Json::object() : Json{{"appearance", c.member_look}});
+    if (!c.session_look.is_null()) f.ui.character_record = {{"appearance", c.session_look}};
+    PlayerCharacter* p = f.player_in(f.area("farm"), {40, 44});
+    EXPECT_EQ(p->character->appearance(), c.want);
+    EXPECT_EQ(p->bubble->position(), Vec2(0, -34));
+    EXPECT_EQ(p->thought->position(), Vec2(0, -38));
+  }
+  // A later member record with a look dresses the figure again.
+  WorldFixture f({{"farm", field()}});
+  f.load_world();
+  PlayerCharacter* p = f.player_in(f.area("farm"), {40, 44});
+  f.load_world({}, {}, {{"appearance", mine}});
+  EXPECT_EQ(p->character->appearance(), mine);
 }
 
 TEST(PlayerCharacter, TheStickReplacesTheKeysOnlyWhenDeflectedBeyondAFifteenth) {

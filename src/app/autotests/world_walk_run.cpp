@@ -5,6 +5,7 @@
 
 #include "app/app.hpp"
 #include "auth/auth.hpp"
+#include "characters/layered_character.hpp"
 #include "characters/player_character.hpp"
 #include "core/world.hpp"
 #include "engine/engine.hpp"
@@ -55,6 +56,9 @@ Task<void> WorldWalkRun::script() {
   co_await frames(3);
   if (!check(root && root->area() && root->player(), "the world scene shows an area with the player")) co_return;
   check(root->area()->key == "bedroom", "a new world opens in the bedroom");
+  const Json& look = jget(app.world().me(), "appearance");
+  check(look.is_object() && root->player()->character->appearance() == look,
+        "the player wears the saved character's look");
 
   for (size_t i = 0; i < kAreas.size(); ++i) {
     const std::string& key = kAreas[i];
