@@ -1,6 +1,7 @@
-// The hosted service on loopback with its embedded store and a warm world cache: one game
-// action through HTTP (median and 99th percentile), actions per second from 20 clients, and
-// the time from a committed action to the partner's socket receiving its patch.
+// The hosted service on loopback with its embedded store and a warm world cache, every world
+// at its event cap: a game action through HTTP with 1 and 20 clients in flight (median, 99th
+// percentile, actions per second), and the time from an action leaving until the partner's
+// socket holds its patch, for 1 and 20 couples.
 #include <arpa/inet.h>
 #include <benchmark/benchmark.h>
 #include <netinet/in.h>
@@ -85,14 +86,21 @@ struct Service {
   }
 };
 
-// A keep-alive HTTP/1.1 connection with blocking sockets.
+// A keep-alive HTTP/1.1 connection with blocking sockets. Each player connects from an
+// address of its own on the loopback network (127.0.1.x), as players on their own machines
+// would, so that the per-address sign-up and sign-in limits count each one apart.
 struct Conn {
   int fd = -1;
   std::string buf;
   explicit Conn(int port) {
+    static uint32_t next_source = 0;
     fd = ::socket(AF_INET, SOCK_STREAM, 0);
     int one = 1;
     setsockopt(fd, IPPROTO_TCP, TCP_NODELAY, &one, sizeof one);
+    sockaddr_in src{};
+    src.sin_family = AF_INET;
+    src.sin_addr.s_addr = htonl((127u << 24) | (1u << 8) | (1u + next_source++ % 65000u));
+    ::bind(fd, reinterpret_cast<sockaddr*>(&src), sizeof src);
     sockaddr_in a{};
     a.sin_family = AF_INET;
     a.sin_port = htons(static_cast<uint16_t>(port));
@@ -175,86 +183,132 @@ double percentile(std::vector<double> v, double q) {
   return v[std::min(v.size() - 1, static_cast<size_t>(q * static_cast<double>(v.size())))];
 }
 
-void BM_ServiceActionOverHttp(benchmark::State& state) {
-  Service& svc = service();
-  static int n = 0;
-  Player p = sign_up(svc.port, "solo" + std::to_string(++n) + "@example.com");
-  p.conn->post("/rest/v1/rpc/create_world", Json{{"p_name", "Bench"}}, p.token);
-  for (int i = 0; i < 20; ++i) p.conn->post("/rest/v1/rpc/game_action", p.action_args(), p.token);  // warm cache
-  std::vector<double> ms;
-  for (auto _ : state) {
-    auto t0 = Clock::now();
-    Json r = p.conn->post("/rest/v1/rpc/game_action", p.action_args(), p.token);
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    if (!tw::jbool(r, "ok")) state.SkipWithError("action failed");
-  }
-  state.counters["p50_ms"] = percentile(ms, 0.5);
-  state.counters["p99_ms"] = percentile(ms, 0.99);
-}
-BENCHMARK(BM_ServiceActionOverHttp)->Unit(benchmark::kMillisecond)->Iterations(400)->UseRealTime();
+// The activity feed keeps its newest 200 events; every note adds one, so these worlds are
+// at their cap and each further action trims the oldest.
+constexpr int kFillActions = 205;
 
-// Twenty clients, each in a world of its own, keep one request in flight each.
-void BM_ServiceActionsTwentyClients(benchmark::State& state) {
+// Founders of worlds of their own, each world at its event cap.
+std::vector<Player> capped_worlds(int count, const std::string& tag) {
   Service& svc = service();
   static int n = 0;
   std::vector<Player> players;
-  for (int i = 0; i < 20; ++i) {
-    players.push_back(sign_up(svc.port, "many" + std::to_string(++n) + "@example.com"));
+  for (int i = 0; i < count; ++i) {
+    players.push_back(sign_up(svc.port, tag + std::to_string(++n) + "@example.com"));
     players.back().conn->post("/rest/v1/rpc/create_world", Json{{"p_name", "Bench"}}, players.back().token);
   }
+  for (int k = 0; k < kFillActions; ++k) {
+    for (auto& p : players) p.conn->send("/rest/v1/rpc/game_action", p.action_args(), p.token);
+    for (auto& p : players) p.conn->receive();
+  }
+  return players;
+}
+
+// Every client keeps one action in flight; each action's time from its send to its answer.
+void BM_ServiceAction(benchmark::State& state) {
+  std::vector<Player> players = capped_worlds(static_cast<int>(state.range(0)), "act");
+  std::vector<double> ms;
   int64_t actions = 0;
   for (auto _ : state) {
-    for (auto& p : players) p.conn->send("/rest/v1/rpc/game_action", p.action_args(), p.token);
-    for (auto& p : players)
-      if (!tw::jbool(p.conn->receive(), "ok")) state.SkipWithError("action failed");
+    std::vector<Clock::time_point> sent;
+    for (auto& p : players) {
+      sent.push_back(Clock::now());
+      p.conn->send("/rest/v1/rpc/game_action", p.action_args(), p.token);
+    }
+    for (size_t i = 0; i < players.size(); ++i) {
+      if (!tw::jbool(players[i].conn->receive(), "ok")) state.SkipWithError("action failed");
+      ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent[i]).count());
+    }
     actions += static_cast<int64_t>(players.size());
   }
+  state.counters["p50_ms"] = percentile(ms, 0.5);
+  state.counters["p99_ms"] = percentile(ms, 0.99);
   state.counters["actions_per_s"] = benchmark::Counter(static_cast<double>(actions), benchmark::Counter::kIsRate);
 }
-BENCHMARK(BM_ServiceActionsTwentyClients)->Unit(benchmark::kMillisecond)->Iterations(50)->UseRealTime();
+BENCHMARK(BM_ServiceAction)->ArgName("clients")->Arg(1)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServiceAction)->ArgName("clients")->Arg(20)->Iterations(40)->UseRealTime()->Unit(benchmark::kMillisecond);
 
-// From sending A's action until B's socket holds the patch.
+struct Couple {
+  Player a, b;
+  std::unique_ptr<tw::WsSocket> ws;  // B's realtime socket, joined to the world
+};
+
+bool is_event(const std::string& text, const std::string& event) {
+  Json f;
+  return tw::parse_json(text, f) &&
+         (tw::jstr(f, "event") == event || tw::jstr(tw::jobj(f, "payload"), "event") == event);
+}
+
+// From A's action leaving until B's socket holds its patch, with every couple's founder
+// sending at once.
 void BM_ServicePatchToPartner(benchmark::State& state) {
   Service& svc = service();
-  Player a = sign_up(svc.port, "pa@example.com");
-  Player b = sign_up(svc.port, "pb@example.com");
-  Json w = a.conn->post("/rest/v1/rpc/create_world", Json{{"p_name", "Bench"}}, a.token);
-  b.conn->post("/rest/v1/rpc/join_world", Json{{"p_code", tw::jstr(tw::jobj(w, "invite"), "code")}}, b.token);
-  std::string wid = tw::jstr(tw::jobj(tw::jobj(w, "state"), "world"), "id");
-  auto ws = tw::make_ws_factory()("ws://127.0.0.1:" + std::to_string(svc.port) +
-                                      "/realtime/v1/websocket?apikey=tansywick-public-key&vsn=1.0.0",
-                                  1 << 20, 1 << 18);
-  auto until = Clock::now() + std::chrono::seconds(5);
-  while (ws->state() == tw::WsSocket::State::Connecting && Clock::now() < until) ws->poll();
-  Json join = {{"topic", "realtime:world:" + wid}, {"event", "phx_join"}, {"ref", "1"}, {"join_ref", "1"},
-               {"payload", Json{{"access_token", b.token}}}};
-  ws->send_text(join.dump());
-  auto wait_for = [&](const std::string& event) {
-    auto end = Clock::now() + std::chrono::seconds(5);
-    while (Clock::now() < end) {
-      ws->poll();
-      while (auto m = ws->next_message()) {
-        Json f;
-        if (tw::parse_json(*m, f) && (tw::jstr(f, "event") == event ||
-                                      tw::jstr(tw::jobj(f, "payload"), "event") == event))
-          return true;
-      }
+  const int count = static_cast<int>(state.range(0));
+  std::vector<Player> founders = capped_worlds(count, "pa");
+  std::vector<Couple> couples;
+  static int n = 0;
+  for (auto& f : founders) {
+    Couple c;
+    c.a = std::move(f);
+    c.b = sign_up(svc.port, "pb" + std::to_string(++n) + "@example.com");
+    Json inv = c.a.conn->post("/rest/v1/rpc/create_invite", Json::object(), c.a.token);
+    Json j = c.b.conn->post("/rest/v1/rpc/join_world", Json{{"p_code", tw::jstr(tw::jobj(inv, "invite"), "code")}},
+                            c.b.token);
+    std::string wid = tw::jstr(tw::jobj(tw::jobj(j, "state"), "world"), "id");
+    if (wid.empty()) {
+      state.SkipWithError(("no world to join: " + j.dump()).c_str());
+      return;
     }
-    return false;
-  };
-  if (!wait_for("phx_reply")) state.SkipWithError("no join");
+    c.ws = tw::make_ws_factory()("ws://127.0.0.1:" + std::to_string(svc.port) +
+                                     "/realtime/v1/websocket?apikey=tansywick-public-key&vsn=1.0.0",
+                                 1 << 20, 1 << 18);
+    auto until = Clock::now() + std::chrono::seconds(5);
+    while (c.ws->state() == tw::WsSocket::State::Connecting && Clock::now() < until) c.ws->poll();
+    Json join = {{"topic", "realtime:world:" + wid}, {"event", "phx_join"}, {"ref", "1"}, {"join_ref", "1"},
+                 {"payload", Json{{"access_token", c.b.token}}}};
+    c.ws->send_text(join.dump());
+    bool joined = false;
+    until = Clock::now() + std::chrono::seconds(5);
+    while (!joined && Clock::now() < until) {
+      c.ws->poll();
+      while (auto m = c.ws->next_message()) joined = joined || is_event(*m, "phx_reply");
+    }
+    if (!joined) {
+      state.SkipWithError("no join");
+      return;
+    }
+    couples.push_back(std::move(c));
+  }
   std::vector<double> ms;
   for (auto _ : state) {
-    auto t0 = Clock::now();
-    a.conn->send("/rest/v1/rpc/game_action", a.action_args(), a.token);
-    if (!wait_for("patch")) state.SkipWithError("no patch");
-    ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - t0).count());
-    a.conn->receive();
+    std::vector<Clock::time_point> sent;
+    std::vector<bool> got(couples.size(), false);
+    for (auto& c : couples) {
+      sent.push_back(Clock::now());
+      c.a.conn->send("/rest/v1/rpc/game_action", c.a.action_args(), c.a.token);
+    }
+    size_t left = couples.size();
+    auto until = Clock::now() + std::chrono::seconds(5);
+    while (left > 0 && Clock::now() < until) {
+      for (size_t i = 0; i < couples.size(); ++i) {
+        if (got[i]) continue;
+        couples[i].ws->poll();
+        while (auto m = couples[i].ws->next_message()) {
+          if (!got[i] && is_event(*m, "patch")) {
+            got[i] = true;
+            --left;
+            ms.push_back(std::chrono::duration<double, std::milli>(Clock::now() - sent[i]).count());
+          }
+        }
+      }
+    }
+    if (left > 0) state.SkipWithError("no patch");
+    for (auto& c : couples) c.a.conn->receive();
   }
   state.counters["p50_ms"] = percentile(ms, 0.5);
   state.counters["p99_ms"] = percentile(ms, 0.99);
 }
-BENCHMARK(BM_ServicePatchToPartner)->Unit(benchmark::kMillisecond)->Iterations(200)->UseRealTime();
+BENCHMARK(BM_ServicePatchToPartner)->ArgName("couples")->Arg(1)->Iterations(300)->UseRealTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ServicePatchToPartner)->ArgName("couples")->Arg(20)->Iterations(30)->UseRealTime()->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
