@@ -94,14 +94,16 @@ const std::vector<std::string>& GameData::area_ids() {
   return ids;
 }
 
-Json GameData::read_doc(const DocReader& read, const std::string& packaged_path) const {
+Json GameData::read_doc(const DocReader& read, const std::string& packaged_path) {
   Json doc;
   if (!read(packaged_path, doc)) {
     log::warn("Missing data file: " + packaged_path);
+    missing_files.push_back(packaged_path);
     return Json::object();
   }
   if (!doc.is_object()) {
     log::error("Invalid JSON: " + packaged_path);
+    damaged_files.push_back(packaged_path);
     return Json::object();
   }
   return doc;

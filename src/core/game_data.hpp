@@ -78,6 +78,10 @@ class GameData {
   OrderedMap<AreaDefinition> areas;
   Json furniture_art = Json::object();  // furniture id -> {"file", "r1"}
   bool loaded = false;
+  // Packaged paths of the files the last load could not read, and of those that were not a
+  // JSON object, in load order.
+  std::vector<std::string> missing_files;
+  std::vector<std::string> damaged_files;
 
   // Reads every data file under `root` (default resource_root()). Does nothing once loaded.
   // Missing or malformed files are logged and leave their catalogues empty.
@@ -128,7 +132,7 @@ class GameData {
   // Fills `out` with the document at a packaged path; false when there is none.
   using DocReader = std::function<bool(const std::string& packaged_path, Json& out)>;
   void load_with(const DocReader& read);
-  Json read_doc(const DocReader& read, const std::string& packaged_path) const;
+  Json read_doc(const DocReader& read, const std::string& packaged_path);
 
   std::string _root;
   TextureSource* _textures = nullptr;

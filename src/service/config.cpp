@@ -1,5 +1,8 @@
 #include "service/config.hpp"
 
+#include <arpa/inet.h>
+
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <sstream>
@@ -14,7 +17,15 @@ const char* const kKeys[] = {
     "google_client_id", "google_client_secret", "google_issuer", "google_keys_file", "google_keys_url",
     "google_auth_url", "google_token_url", "min_protocol", "min_version", "update_message", "update_url",
     "signup_open", "tls_cert_file", "tls_key_file", "password_iterations", "max_body_bytes",
-    "max_frame_bytes", "sweep_seconds", "log_keep_seconds"};
+    "max_frame_bytes", "sweep_seconds", "log_keep_seconds", "trusted_proxies", "max_connections_per_address"};
+
+const char* const kEnvPrefix = "TANSYWICK_SERVICE_";
+
+std::string env_name(const char* key) {
+  std::string name = kEnvPrefix;
+  for (const char* p = key; *p; ++p) name += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
+  return name;
+}
 
 std::vector<std::string> split_list(const std::string& s) {
   std::vector<std::string> out;
@@ -118,6 +129,12 @@ bool ServiceConfig::apply(const Json& obj, std::string& error) {
     else if (k == "max_frame_bytes") ok = num(1024, 64e6, d) && ((max_frame_bytes = static_cast<size_t>(d)), true);
     else if (k == "sweep_seconds") ok = num(1, 86400, sweep_seconds);
     else if (k == "log_keep_seconds") ok = num(60, 86400 * 30, log_keep_seconds);
+    else if (k == "trusted_proxies") {
+      ok = read_list(v, trusted_proxies);
+      for (auto& a : trusted_proxies) ok = ok && normalise_address(a, a);
+    }
+    else if (k == "max_connections_per_address")
+      ok = num(1, 1e6, d) && ((max_connections_per_address = static_cast<int>(d)), true);
     if (!ok) {
       error = "bad value for setting \"" + k + "\"";
       return false;
@@ -148,11 +165,8 @@ bool ServiceConfig::load(const std::string& path, const std::function<const char
   }
   if (getenv) {
     Json env = Json::object();
-    for (const char* key : kKeys) {
-      std::string name = "TANSYWICK_SERVICE_";
-      for (const char* p = key; *p; ++p) name += static_cast<char>(*p >= 'a' && *p <= 'z' ? *p - 32 : *p);
-      if (const char* v = getenv(name.c_str())) env[key] = std::string(v);
-    }
+    for (const char* key : kKeys)
+      if (const char* v = getenv(env_name(key).c_str())) env[key] = std::string(v);
     if (!apply(env, error)) {
       error = "environment: " + error;
       return false;
@@ -165,6 +179,49 @@ bool ServiceConfig::load(const std::string& path, const std::function<const char
 void ServiceConfig::finish() {
   if (store_path.empty()) store_path = data_dir + "/tansywick.db";
   if (secret_file.empty()) secret_file = data_dir + "/token_secret";
+}
+
+std::vector<std::string> ServiceConfig::unknown_env(const std::vector<std::string>& env_names) {
+  std::vector<std::string> out;
+  for (const auto& n : env_names) {
+    if (n.rfind(kEnvPrefix, 0) != 0) continue;
+    bool known = false;
+    for (const char* key : kKeys) known = known || n == env_name(key);
+    if (!known) out.push_back(n);
+  }
+  return out;
+}
+
+bool normalise_address(const std::string& text, std::string& out) {
+  unsigned char buf[16];
+  char str[INET6_ADDRSTRLEN];
+  if (inet_pton(AF_INET, text.c_str(), buf) == 1) {
+    if (!inet_ntop(AF_INET, buf, str, sizeof str)) return false;
+  } else if (inet_pton(AF_INET6, text.c_str(), buf) == 1) {
+    static const unsigned char mapped[12] = {0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0xff, 0xff};
+    bool v4 = std::equal(mapped, mapped + 12, buf);
+    if (!inet_ntop(v4 ? AF_INET : AF_INET6, v4 ? buf + 12 : buf, str, sizeof str)) return false;
+  } else {
+    return false;
+  }
+  out = str;
+  return true;
+}
+
+std::string forwarded_client(const std::string& peer, const std::string& forwarded_for,
+                             const std::vector<std::string>& trusted_proxies) {
+  std::string current;
+  if (!normalise_address(peer, current)) return peer;
+  auto trusted = [&](const std::string& a) {
+    return std::find(trusted_proxies.begin(), trusted_proxies.end(), a) != trusted_proxies.end();
+  };
+  std::vector<std::string> hops = split_list(forwarded_for);
+  for (size_t i = hops.size(); i > 0 && trusted(current); --i) {
+    std::string a;
+    if (!normalise_address(hops[i - 1], a)) break;
+    current = a;
+  }
+  return current;
 }
 
 int compare_versions(const std::string& a, const std::string& b) {

@@ -39,6 +39,12 @@ struct ServiceConfig {
   bool signup_open = true;
 
   std::string tls_cert_file, tls_key_file;
+  // Proxies in front of the service (addresses): only a request from one of them has its
+  // client address taken from X-Forwarded-For.
+  std::vector<std::string> trusted_proxies;
+  // Open connections (HTTP and realtime) from one client address; trusted proxies count by
+  // the addresses they forward for.
+  int max_connections_per_address = 32;
   int password_iterations = 210000;
   size_t max_body_bytes = 64 * 1024;
   size_t max_frame_bytes = 64 * 1024;
@@ -52,7 +58,20 @@ struct ServiceConfig {
   // Applies one settings object (file keys); unknown keys are refused.
   bool apply(const Json& obj, std::string& error);
   void finish();  // fills derived defaults
+
+  // The names among `env_names` that look like settings ("TANSYWICK_SERVICE_...") but name none.
+  static std::vector<std::string> unknown_env(const std::vector<std::string>& env_names);
 };
+
+// An IPv4 or IPv6 address in its canonical text ("::ffff:10.0.0.1" reads as "10.0.0.1");
+// false for anything else.
+bool normalise_address(const std::string& text, std::string& out);
+
+// The client a request is from: the peer itself, unless the peer is a trusted proxy; then
+// X-Forwarded-For is read from the right, past the trusted proxies, to the first other
+// address. Entries that are not addresses end the walk.
+std::string forwarded_client(const std::string& peer, const std::string& forwarded_for,
+                             const std::vector<std::string>& trusted_proxies);
 
 // Compares dotted version texts numerically ("1.10" > "1.9"); missing parts count as 0.
 int compare_versions(const std::string& a, const std::string& b);

@@ -106,7 +106,8 @@ Json Service::google_verify(const std::string& id_token, const std::string& raw_
       !crypto::b64url_decode(id_token.substr(b + 1), sig))
     return Json();
   if (jstr(header, "alg") != "RS256") return Json();
-  // The published keys, read again at most hourly or when a new key id turns up.
+  // The published keys come from the cache, read again hourly, or at once (at most once a
+  // minute) when a token names a key the cache lacks; the answer never waits for the provider.
   std::string kid = jstr(header, "kid");
   auto find_key = [&]() -> Json {
     for (const Json& k : jarr(_google_keys, "keys"))
@@ -115,23 +116,7 @@ Json Service::google_verify(const std::string& id_token, const std::string& raw_
   };
   Json key = find_key();
   if (key.is_null() || now() - _google_keys_at > 3600) {
-    std::string text;
-    if (!_config.google_keys_file.empty()) {
-      std::ifstream in(_config.google_keys_file, std::ios::binary);
-      std::stringstream ss;
-      ss << in.rdbuf();
-      text = ss.str();
-    } else if (!_config.google_keys_url.empty() && _fetch) {
-      auto [status, body] = _fetch("GET", _config.google_keys_url, "");
-      if (status == 200) text = body;
-    }
-    Json keys;
-    if (parse_json(text, keys) && keys.is_object()) {
-      _google_keys = keys;
-      _google_keys_at = now();
-    } else {
-      log::warn("Google sign-in: the provider's keys could not be read");
-    }
+    refresh_google_keys();
     key = find_key();
   }
   if (key.is_null()) return Json();
@@ -147,6 +132,44 @@ Json Service::google_verify(const std::string& id_token, const std::string& raw_
   if (!raw_nonce.empty() && !crypto::equal_ct(jstr(claims, "nonce"), crypto::sha256_hex(raw_nonce))) return Json();
   error.clear();
   return claims;
+}
+
+void Service::refresh_google_keys() {
+  if (_config.google_client_id.empty() || _google_keys_in_flight) return;
+  if (now() - _google_keys_tried_at < 60.0) return;
+  _google_keys_tried_at = now();
+  if (!_config.google_keys_file.empty()) {
+    std::ifstream in(_config.google_keys_file, std::ios::binary);
+    std::stringstream ss;
+    ss << in.rdbuf();
+    log::info("Google sign-in: reading the provider's keys from " + _config.google_keys_file);
+    take_google_keys(in ? 200 : 0, ss.str());
+    return;
+  }
+  if (_config.google_keys_url.empty()) return;
+  log::info("Google sign-in: fetching the provider's keys from " + _config.google_keys_url);
+  if (_async_fetch) {
+    _google_keys_in_flight = true;
+    _async_fetch(_config.google_keys_url, [this](int status, std::string body) {
+      _google_keys_in_flight = false;
+      take_google_keys(status, body);
+    });
+  } else if (_fetch) {
+    auto [status, body] = _fetch("GET", _config.google_keys_url, "");
+    take_google_keys(status, body);
+  }
+}
+
+void Service::take_google_keys(int status, const std::string& body) {
+  Json keys;
+  if (status == 200 && parse_json(body, keys) && keys.is_object() && jget(keys, "keys").is_array()) {
+    _google_keys = std::move(keys);
+    _google_keys_at = now();
+    log::info("Google sign-in: the provider's keys were read (" + std::to_string(jarr(_google_keys, "keys").size()) +
+              " keys)");
+  } else {
+    log::warn("Google sign-in: the provider's keys could not be read (status " + std::to_string(status) + ")");
+  }
 }
 
 std::optional<Account> Service::account_for_subject(const std::string& subject, const std::string& email,
@@ -178,15 +201,20 @@ std::optional<Account> Service::account_for_subject(const std::string& subject, 
 
 HttpResponse Service::id_token_grant(const HttpRequest& req, const Json& body) {
   if (jstr(body, "provider") != "google") return auth_fail(400, "provider_disabled", "Unsupported provider");
-  if (rate_limited("idt:a:" + req.client_address, 900, 60))
+  if (rate_limited("idt:a:" + req.client_address, 900, 60, "Google sign-ins per address",
+                   req.client_address))
     return auth_fail(429, "over_request_rate_limit", "Too many sign-in attempts, try again later");
   std::string error;
   Json claims = google_verify(jstr(body, "id_token"), jstr(body, "nonce"), error);
-  if (claims.is_null()) return auth_fail(400, error, "The ID token could not be verified");
+  if (claims.is_null()) {
+    log::info("Sign-in failed: a Google ID token was refused (" + error + ") from " + req.client_address);
+    return auth_fail(400, error, "The ID token could not be verified");
+  }
   auto account = account_for_subject(jstr(claims, "sub"), jstr(claims, "email"), error);
   if (!account) return HttpResponse::json(503, Json{{"error", "unavailable"}});
   Json s = new_session(*account, "google");
   if (s.is_null()) return HttpResponse::json(503, Json{{"error", "unavailable"}});
+  log::info("Signed in with Google: user " + account->id + " from " + req.client_address);
   return HttpResponse::json(200, s);
 }
 
@@ -262,6 +290,7 @@ HttpResponse Service::pkce_grant(const Json& body) {
   if (!account) return auth_fail(400, "flow_state_not_found", "Invalid or expired code");
   Json s = new_session(*account, "google");
   if (s.is_null()) return HttpResponse::json(503, Json{{"error", "unavailable"}});
+  log::info("Signed in with Google (browser): user " + account->id);
   return HttpResponse::json(200, s);
 }
 

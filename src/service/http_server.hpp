@@ -1,6 +1,7 @@
 #pragma once
 // The service's sockets: HTTP and the realtime websocket on one port, one thread, one Asio
 // io_context. The Asio and Beast types stay in the .cpp.
+#include <functional>
 #include <memory>
 #include <string>
 
@@ -24,9 +25,12 @@ class HttpServer {
   void poll();
   void stop();
 
-  // Blocking outgoing HTTP(S) for the provider's keys and code exchange, bounded in time.
+  // Blocking outgoing HTTP(S) for the provider's code exchange, bounded in time.
   static std::pair<int, std::string> fetch(const std::string& method, const std::string& url,
                                            const std::string& form_body, double timeout_seconds);
+  // A GET on this server's own thread: `done` runs later with the status (0 on failure or
+  // when the time runs out) and the body. Nothing waits for it.
+  void fetch_async(const std::string& url, double timeout_seconds, std::function<void(int, std::string)> done);
 
  private:
   struct Impl;

@@ -107,6 +107,13 @@ std::map<std::string, std::string> parse_query(const std::string& q) {
   return out;
 }
 
+std::string masked_email(const std::string& email) {
+  size_t at = email.find('@');
+  if (email.empty()) return "(no e-mail)";
+  if (at == std::string::npos || at == 0) return "***";
+  return email.substr(0, 1) + "***" + email.substr(at);
+}
+
 double Service::wall_now() {
   using namespace std::chrono;
   return duration_cast<duration<double>>(system_clock::now().time_since_epoch()).count();
@@ -317,6 +324,7 @@ HttpResponse Service::rpc(const HttpRequest& req, const std::string& fn) {
 
   bool ok = jbool(answer, "ok");
   std::optional<std::string> world_after = _store.world_of(user);
+  if (ok && fn == "create_world" && world_after) log::info("World " + *world_after + " created by user " + user);
   if (ok && fn == "game_action" && !jbool(answer, "replayed") && world_after) {
     Json p = Json::object();
     p["by"] = user;
@@ -358,9 +366,15 @@ HttpResponse Service::auth_fail(int status, const std::string& code, const std::
   return r;
 }
 
-bool Service::rate_limited(const std::string& key, double window, int64_t limit) {
+bool Service::rate_limited(const std::string& key, double window, int64_t limit, const char* what,
+                           const std::string& who) {
   int64_t n = _store.hit(key, now(), window);
-  return n < 0 || n > limit;
+  if (n >= 0 && n <= limit) return false;
+  if (n < 0) log::warn(std::string("Rate limit: the count of ") + what + " could not be kept; refused for " + who);
+  else
+    log::warn(std::string("Rate limit: ") + what + " (" + std::to_string(limit) + " in " +
+              std::to_string(static_cast<int64_t>(window)) + " s) reached for " + who);
+  return true;
 }
 
 std::string Service::dummy_hash() {
@@ -416,17 +430,21 @@ HttpResponse Service::token(const HttpRequest& req) {
 HttpResponse Service::password_grant(const HttpRequest& req, const Json& body) {
   std::string email = trim_lower(jstr(body, "email"));
   std::string password = jstr(body, "password");
-  if (rate_limited("pw:e:" + email, 900, 10) || rate_limited("pw:a:" + req.client_address, 900, 50))
+  if (rate_limited("pw:e:" + email, 900, 10, "sign-in attempts per e-mail", masked_email(email)) ||
+      rate_limited("pw:a:" + req.client_address, 900, 50, "sign-in attempts per address", req.client_address))
     return auth_fail(429, "over_request_rate_limit", "Too many sign-in attempts, try again later");
   auto account = email.empty() ? std::nullopt : _store.account_by_email(email);
   // The same work whether or not the address has an account.
   bool match = crypto::verify_password(password, account && !account->password_hash.empty()
                                                      ? account->password_hash
                                                      : dummy_hash());
-  if (!account || account->password_hash.empty() || !match)
+  if (!account || account->password_hash.empty() || !match) {
+    log::info("Sign-in failed for " + masked_email(email) + " from " + req.client_address);
     return auth_fail(400, "invalid_credentials", "Invalid login credentials");
+  }
   Json s = new_session(*account, "email");
   if (s.is_null()) return HttpResponse::json(503, Json{{"error", "unavailable"}});
+  log::info("Signed in: user " + account->id + " from " + req.client_address);
   return HttpResponse::json(200, s);
 }
 
@@ -477,7 +495,8 @@ HttpResponse Service::signup(const HttpRequest& req) {
   if (!_config.signup_open) return auth_fail(422, "signup_disabled", "Signups not allowed for this instance");
   std::string email = trim_lower(jstr(body, "email"));
   std::string password = jstr(body, "password");
-  if (rate_limited("su:a:" + req.client_address, 3600, 30) || rate_limited("su:e:" + email, 3600, 10))
+  if (rate_limited("su:a:" + req.client_address, 3600, 30, "sign-ups per address", req.client_address) ||
+      rate_limited("su:e:" + email, 3600, 10, "sign-ups per e-mail", masked_email(email)))
     return auth_fail(429, "over_request_rate_limit", "Too many sign-ups, try again later");
   if (!email_ok(email)) return auth_fail(400, "email_address_invalid", "Unable to validate email address");
   if (password.size() < 8) return auth_fail(422, "weak_password", "Password should be at least 8 characters");
@@ -497,6 +516,7 @@ HttpResponse Service::signup(const HttpRequest& req) {
     _store.rollback();
     return HttpResponse::json(503, Json{{"error", "unavailable"}});
   }
+  log::info("Signed up: user " + a.id + " (" + masked_email(email) + ") from " + req.client_address);
   return HttpResponse::json(200, s);
 }
 
@@ -559,7 +579,8 @@ HttpResponse Service::account_recover(const HttpRequest& req) {
   std::string world_name = trim_lower(jstr(body, "world_name"));
   std::string birth_date = jstr(body, "birth_date");
   std::string password = jstr(body, "new_password");
-  if (rate_limited("rec:e:" + email, 3600, 5) || rate_limited("rec:a:" + req.client_address, 3600, 20))
+  if (rate_limited("rec:e:" + email, 3600, 5, "account recoveries per e-mail", masked_email(email)) ||
+      rate_limited("rec:a:" + req.client_address, 3600, 20, "account recoveries per address", req.client_address))
     return HttpResponse::json(429, ok_false("too_many_attempts"));
   if (password.size() < 8) {
     Json r = ok_false("weak_password");

@@ -43,6 +43,12 @@ struct HttpResponse {
 // and the transport supply it.
 using FetchFn = std::function<std::pair<int, std::string>(const std::string& method, const std::string& url,
                                                           const std::string& form_body)>;
+// A GET that answers later, through `done` (status 0 on failure), on the service's thread.
+using AsyncFetchFn =
+    std::function<void(const std::string& url, std::function<void(int status, std::string body)> done)>;
+
+// "ann@example.com" -> "a***@example.com": enough for an operator to tell accounts apart.
+std::string masked_email(const std::string& email);
 
 // Splits "a=1&b=x%20y" into decoded pairs.
 std::map<std::string, std::string> parse_query(const std::string& q);
@@ -59,6 +65,12 @@ class Service {
   // Once a second: expired channel tokens; every sweep_seconds: the store's sweeps.
   void tick();
   void set_fetch(FetchFn fetch) { _fetch = std::move(fetch); }
+  // The provider's keys are fetched through this when set, never on a request's path;
+  // without it through the blocking fetch.
+  void set_async_fetch(AsyncFetchFn fetch) { _async_fetch = std::move(fetch); }
+  // Reads the provider's published keys again unless a read is under way or began within
+  // the last minute. Called at the start and whenever a token names a key not yet known.
+  void refresh_google_keys();
 
   // ---- tokens ----
   std::string make_access_token(const std::string& user, const std::string& session,
@@ -98,7 +110,9 @@ class Service {
   HttpResponse auth_fail(int status, const std::string& code, const std::string& msg) const;
   bool apikey_ok(const HttpRequest& req) const;
   std::optional<TokenClaims> bearer(const HttpRequest& req);
-  bool rate_limited(const std::string& key, double window, int64_t limit);
+  // Counts one hit on `key`; true (and logged, naming the limit and `who`) over the limit.
+  bool rate_limited(const std::string& key, double window, int64_t limit, const char* what, const std::string& who);
+  void take_google_keys(int status, const std::string& body);
   std::string dummy_hash();
 
   // One backend function over a working set; null on a store failure.
@@ -121,8 +135,11 @@ class Service {
   FetchFn _fetch;
   std::string _dummy_hash;
   double _last_sweep = 0.0;
+  AsyncFetchFn _async_fetch;
   Json _google_keys;  // cached published keys
   double _google_keys_at = 0.0;
+  double _google_keys_tried_at = -1e18;
+  bool _google_keys_in_flight = false;
 };
 
 }  // namespace tw::service

@@ -2,8 +2,15 @@
 
 #include <sqlite3.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cstdio>
+#include <cerrno>
+#include <chrono>
 #include <cstring>
+#include <thread>
 
 #include "core/log.hpp"
 
@@ -565,6 +572,146 @@ bool SqliteStore::sweep(double now, double log_keep_seconds) {
     else rollback();
   }
   return ok;
+}
+
+// ---- backup and restore ----
+
+namespace {
+
+// Closes the connection whatever happened.
+struct Conn {
+  sqlite3* db = nullptr;
+  ~Conn() {
+    if (db) sqlite3_close(db);
+  }
+  std::string message() const { return db ? sqlite3_errmsg(db) : "out of memory"; }
+};
+
+// Copies every page of `from` into `to`, waiting out a writer that holds the source.
+bool copy_pages(sqlite3* from, sqlite3* to, std::string& error) {
+  sqlite3_backup* b = sqlite3_backup_init(to, "main", from, "main");
+  if (!b) {
+    error = sqlite3_errmsg(to);
+    return false;
+  }
+  int rc;
+  for (int tries = 0; (rc = sqlite3_backup_step(b, -1)) == SQLITE_BUSY || rc == SQLITE_LOCKED; ++tries) {
+    if (tries > 500) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  sqlite3_backup_finish(b);
+  if (rc != SQLITE_DONE) {
+    error = sqlite3_errstr(rc);
+    return false;
+  }
+  return true;
+}
+
+bool exec_on(sqlite3* db, const char* sql) { return sqlite3_exec(db, sql, nullptr, nullptr, nullptr) == SQLITE_OK; }
+
+bool file_exists(const std::string& path) {
+  struct stat st;
+  return stat(path.c_str(), &st) == 0;
+}
+
+}  // namespace
+
+bool SqliteStore::backup(const std::string& store_path, const std::string& file, std::string& error) {
+  if (!file_exists(store_path)) {
+    error = "there is no store at " + store_path;
+    return false;
+  }
+  if (file_exists(file)) {
+    error = file + " already exists; it was left as it is";
+    return false;
+  }
+  Conn src;
+  if (sqlite3_open_v2(store_path.c_str(), &src.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    error = "cannot open the store " + store_path + ": " + src.message();
+    return false;
+  }
+  sqlite3_busy_timeout(src.db, 5000);
+  // Made owner-only before SQLite writes a byte: the store holds password hashes.
+  int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+  if (fd < 0) {
+    error = "cannot create " + file + ": " + std::strerror(errno);
+    return false;
+  }
+  ::close(fd);
+  bool ok = false;
+  {
+    Conn dst;
+    if (sqlite3_open_v2(file.c_str(), &dst.db, SQLITE_OPEN_READWRITE, nullptr) != SQLITE_OK) {
+      error = "cannot write " + file + ": " + dst.message();
+    } else if (copy_pages(src.db, dst.db, error)) {
+      // One self-contained file, with no log of its own to keep beside it.
+      ok = exec_on(dst.db, "PRAGMA journal_mode=DELETE");
+      if (!ok) error = "cannot finish " + file + ": " + dst.message();
+    } else {
+      error = "the backup failed: " + error;
+    }
+  }
+  if (!ok) std::remove(file.c_str());
+  return ok;
+}
+
+bool SqliteStore::restore(const std::string& file, const std::string& store_path, std::string& error) {
+  Conn src;
+  if (!file_exists(file) || sqlite3_open_v2(file.c_str(), &src.db, SQLITE_OPEN_READONLY, nullptr) != SQLITE_OK) {
+    error = "cannot open the backup " + file;
+    return false;
+  }
+  {
+    sqlite3_stmt* st = nullptr;
+    int version = -1;
+    bool intact = false, is_store = false;
+    if (sqlite3_prepare_v2(src.db, "PRAGMA quick_check", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW) {
+      const unsigned char* t = sqlite3_column_text(st, 0);
+      intact = t && std::strcmp(reinterpret_cast<const char*>(t), "ok") == 0;
+    }
+    sqlite3_finalize(st);
+    st = nullptr;
+    if (intact && sqlite3_prepare_v2(src.db, "PRAGMA user_version", -1, &st, nullptr) == SQLITE_OK &&
+        sqlite3_step(st) == SQLITE_ROW)
+      version = sqlite3_column_int(st, 0);
+    sqlite3_finalize(st);
+    st = nullptr;
+    if (intact && sqlite3_prepare_v2(src.db, "SELECT 1 FROM sqlite_master WHERE type='table' AND name='worlds'", -1,
+                                     &st, nullptr) == SQLITE_OK)
+      is_store = sqlite3_step(st) == SQLITE_ROW;
+    sqlite3_finalize(st);
+    if (!intact) {
+      error = "the backup " + file + " is damaged or not a database; nothing was restored";
+      return false;
+    }
+    if (!is_store || version < 1) {
+      error = "the backup " + file + " is not a store of this service; nothing was restored";
+      return false;
+    }
+    if (version > kSchemaVersion) {
+      error = "the backup " + file + " has schema version " + std::to_string(version) + ", newer than this service (" +
+              std::to_string(kSchemaVersion) + "); nothing was restored";
+      return false;
+    }
+  }
+  Conn dst;
+  if (sqlite3_open_v2(store_path.c_str(), &dst.db, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+      SQLITE_OK) {
+    error = "cannot open the store " + store_path + ": " + dst.message();
+    return false;
+  }
+  sqlite3_busy_timeout(dst.db, 5000);
+  // Opening the store first reads any log left beside it, so the copy replaces that too.
+  if (!copy_pages(src.db, dst.db, error)) {
+    error = "the restore failed (the store is as it was): " + error;
+    return false;
+  }
+  if (!exec_on(dst.db, "PRAGMA journal_mode=WAL") || !exec_on(dst.db, "PRAGMA wal_checkpoint(TRUNCATE)")) {
+    error = "the restore was copied but not settled: " + dst.message();
+    return false;
+  }
+  return true;
 }
 
 // ---- accounts ----

@@ -60,6 +60,15 @@ class SqliteStore : public Store {
   std::optional<Json> take_code(const std::string& code_hash, double now) override;
   bool is_tester(const std::string& user_id) override;
 
+  // A consistent copy of the store at `store_path` in a new single file `file` (owner-only),
+  // through SQLite's backup interface, so it may run while the service serves. False with a
+  // message; an existing `file` is never written over.
+  static bool backup(const std::string& store_path, const std::string& file, std::string& error);
+  // Replaces the store's contents with the backup `file` (checked first: readable, undamaged,
+  // a store of this service and no newer schema). The store's write-ahead log is taken into
+  // the file and emptied, so nothing newer survives beside it. Only while no service runs.
+  static bool restore(const std::string& file, const std::string& store_path, std::string& error);
+
   // Diagnostics for tests and the benchmark: parsed-world cache hits and misses.
   int cache_hits() const { return _cache_hits; }
   int cache_misses() const { return _cache_misses; }

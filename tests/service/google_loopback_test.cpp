@@ -31,6 +31,13 @@ class GoogleOnLoopback : public EndToEnd {
            {"GOOGLE_AUTH_URL", provider_http.base_url() + "/auth"},
            {"PUBLIC_URL", "http://127.0.0.1:9"},
            {"REDIRECT_ALLOW", "https://play.example.com/*"}});
+    // The service reads the keys once at its start, without waiting for them.
+    auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+    while (provider_http.count("/keys") == 0 && std::chrono::steady_clock::now() < until) provider_http.poll();
+    for (int i = 0; i < 20; ++i) {
+      provider_http.poll();
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    }
   }
   Json claims(const std::string& raw_nonce, const std::string& aud = "client-123.apps", double exp_in = 600) const {
     double now = Service::wall_now();

@@ -2,14 +2,20 @@
 // The real service program on 127.0.0.1 with an ephemeral port and a temporary store, and
 // game clients of profiles A and B built from the real client code (hosted backend, Auth,
 // Net, World, Realtime, Partner) with data folders of their own.
+#include <arpa/inet.h>
 #include <gtest/gtest.h>
+#include <netinet/in.h>
 #include <poll.h>
+#include <sys/resource.h>
+#include <sys/socket.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <sstream>
 #include <map>
 #include <memory>
 #include <string>
@@ -30,24 +36,147 @@
 
 namespace tw::service::test {
 
+// The program run to its end: exit code (-1 when it did not end in time) and what it wrote.
+struct ProgramRun {
+  int exit_code = -1;
+  std::string out, err;
+};
+
+inline std::string read_file(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  std::stringstream ss;
+  ss << in.rdbuf();
+  return ss.str();
+}
+
+// The service's settings as its environment: TANSYWICK_SERVICE_<key> for each entry, with a
+// data folder, the packaged data and quick password hashes unless the entries say otherwise.
+inline void set_service_env(const std::string& data_dir, const std::map<std::string, std::string>& settings) {
+  setenv("TANSYWICK_SERVICE_PORT", "0", 1);
+  setenv("TANSYWICK_SERVICE_DATA_DIR", data_dir.c_str(), 1);
+  setenv("TANSYWICK_SERVICE_RESOURCE_ROOT", TANSY_SOURCE_DIR, 1);
+  setenv("TANSYWICK_SERVICE_PASSWORD_ITERATIONS", "1000", 1);
+  for (auto& [k, v] : settings) {
+    std::string name = k.rfind("TANSYWICK_", 0) == 0 ? k : "TANSYWICK_SERVICE_" + k;
+    if (v == "<unset>") unsetenv(name.c_str());
+    else setenv(name.c_str(), v.c_str(), 1);
+  }
+}
+
+// Runs the program with `args` in the folder `cwd` (its data folder `cwd`/data) and waits
+// for it to end.
+inline ProgramRun run_program(const std::vector<std::string>& args, const std::string& cwd,
+                              const std::map<std::string, std::string>& settings = {},
+                              const std::string& input = "") {
+  ProgramRun r;
+  std::string out_path = cwd + "/.run_out", err_path = cwd + "/.run_err", in_path = cwd + "/.run_in";
+  { std::ofstream(in_path) << input; }
+  pid_t pid = fork();
+  if (pid == 0) {
+    if (chdir(cwd.c_str()) != 0) _exit(126);
+    set_service_env(cwd + "/data", settings);
+    if (!freopen(in_path.c_str(), "r", stdin) || !freopen(out_path.c_str(), "w", stdout) ||
+        !freopen(err_path.c_str(), "w", stderr))
+      _exit(126);
+    std::vector<char*> argv = {const_cast<char*>(TANSY_SERVICE_BIN)};
+    for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+    argv.push_back(nullptr);
+    execv(TANSY_SERVICE_BIN, argv.data());
+    _exit(127);
+  }
+  auto until = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  int status = 0;
+  while (waitpid(pid, &status, WNOHANG) == 0) {
+    if (std::chrono::steady_clock::now() > until) {
+      kill(pid, SIGKILL);
+      waitpid(pid, &status, 0);
+      return r;
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  r.exit_code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  r.out = read_file(out_path);
+  r.err = read_file(err_path);
+  for (auto* p : {&out_path, &err_path, &in_path}) std::filesystem::remove(*p);
+  return r;
+}
+
+// One HTTP/1.1 exchange on a connection of its own: the status (0 when no answer came within
+// `wait_seconds`), the header block and the body.
+struct RawAnswer {
+  int status = 0;
+  std::string head, body;
+  Json json() const {
+    Json j;
+    return parse_json(body, j) ? j : Json();
+  }
+};
+
+inline RawAnswer raw_http(int port, const std::string& method, const std::string& target, const std::string& body = "",
+                          const std::vector<std::string>& headers = {}, double wait_seconds = 10.0) {
+  RawAnswer a;
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    ::close(fd);
+    return a;
+  }
+  std::string req = method + " " + target + " HTTP/1.1\r\nHost: 127.0.0.1\r\n";
+  bool connection = false;
+  for (auto& h : headers) {
+    req += h + "\r\n";
+    connection = connection || h.rfind("Connection:", 0) == 0;
+  }
+  if (!connection) req += "Connection: close\r\n";
+  if (!body.empty() || method == "POST")
+    req += "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  req += "\r\n" + body;
+  ::send(fd, req.data(), req.size(), MSG_NOSIGNAL);
+  std::string in;
+  auto until = std::chrono::steady_clock::now() + std::chrono::duration<double>(wait_seconds);
+  while (std::chrono::steady_clock::now() < until) {
+    pollfd p{fd, POLLIN, 0};
+    if (::poll(&p, 1, 20) <= 0) continue;
+    char buf[8192];
+    ssize_t n = ::recv(fd, buf, sizeof buf, 0);
+    if (n <= 0) break;
+    in.append(buf, static_cast<size_t>(n));
+  }
+  ::close(fd);
+  size_t end = in.find("\r\n\r\n");
+  if (in.rfind("HTTP/1.1 ", 0) != 0 || end == std::string::npos) return a;
+  a.status = std::atoi(in.c_str() + 9);
+  a.head = in.substr(0, end);
+  a.body = in.substr(end + 4);
+  return a;
+}
+
 struct ServiceProcess {
   pid_t pid = -1;
   int port = 0;
   testing::TempDir temp;
-  const std::string dir = temp.path;
+  std::string dir;
+  std::string log_path;  // when set, the program's log goes to this file
+  int max_files = 0;     // when set, the program's limit of open descriptors
 
-  bool start(const std::map<std::string, std::string>& settings) {
+  // Starts the program over the data folder `data_dir` (a fresh one when empty).
+  bool start(const std::map<std::string, std::string>& settings, const std::string& data_dir = "") {
+    if (dir.empty()) dir = data_dir.empty() ? temp.path.string() : data_dir;
     int fds[2];
     if (pipe(fds) != 0) return false;
     pid = fork();
     if (pid == 0) {
       dup2(fds[1], 1);
       close(fds[0]);
-      setenv("TANSYWICK_SERVICE_PORT", "0", 1);
-      setenv("TANSYWICK_SERVICE_DATA_DIR", dir.c_str(), 1);
-      setenv("TANSYWICK_SERVICE_RESOURCE_ROOT", TANSY_SOURCE_DIR, 1);
-      setenv("TANSYWICK_SERVICE_PASSWORD_ITERATIONS", "1000", 1);
-      for (auto& [k, v] : settings) setenv(("TANSYWICK_SERVICE_" + k).c_str(), v.c_str(), 1);
+      if (!log_path.empty() && !freopen(log_path.c_str(), "a", stderr)) _exit(126);
+      if (max_files > 0) {
+        rlimit lim{static_cast<rlim_t>(max_files), static_cast<rlim_t>(max_files)};
+        setrlimit(RLIMIT_NOFILE, &lim);
+      }
+      set_service_env(dir, settings);
       execl(TANSY_SERVICE_BIN, TANSY_SERVICE_BIN, static_cast<char*>(nullptr));
       _exit(127);
     }
@@ -70,12 +199,17 @@ struct ServiceProcess {
   }
   bool alive() const { return pid > 0 && waitpid(pid, nullptr, WNOHANG) == 0; }
   std::string url() const { return "http://127.0.0.1:" + std::to_string(port); }
+  // Ends the program with `sig` and answers its exit code (-1 when a signal ended it).
+  int stop(int sig = SIGTERM) {
+    if (pid <= 0) return -1;
+    kill(pid, sig);
+    int status = 0;
+    waitpid(pid, &status, 0);
+    pid = -1;
+    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+  }
   ~ServiceProcess() {
-    if (pid > 0) {
-      kill(pid, SIGTERM);
-      int status = 0;
-      waitpid(pid, &status, 0);
-    }
+    stop();
   }
 };
 
