@@ -1,5 +1,7 @@
 #include "service/channel_hub.hpp"
 
+#include <algorithm>
+
 #include "core/log.hpp"
 
 namespace tw::service {
@@ -111,6 +113,20 @@ void ChannelHub::receive(ConnId id, const std::string& text) {
       if (!claims) reason = "invalid or expired access token";
       else if (!_hooks.is_member || !_hooks.is_member(claims->user_id, world_id)) reason = "not a member of this world";
     }
+    if (reason.is_null()) {
+      size_t sockets = 0;
+      for (auto& [oid, other] : _conns) {
+        if (oid == id) continue;
+        bool theirs = false;
+        for (auto& [t, och] : other.channels) theirs = theirs || och.user == claims->user_id;
+        sockets += theirs;
+      }
+      if (sockets >= kMaxSocketsPerUser) {
+        reason = "too many sockets";
+        log::warn("Realtime: user " + claims->user_id + " already has " + std::to_string(sockets) +
+                  " sockets joined; a further join was refused");
+      }
+    }
     if (!reason.is_null()) {
       Json r = Json::object();
       r["reason"] = reason;
@@ -154,6 +170,13 @@ void ChannelHub::receive(ConnId id, const std::string& text) {
   }
   if (event == "presence") {
     std::string kind = jstr(payload, "event");
+    // Every change goes to the whole topic, as a broadcast does.
+    if ((kind == "track" || kind == "untrack") && !broadcast_allowed(id, c, text.size())) {
+      Json r = Json::object();
+      r["reason"] = "too many frames";
+      reply(c, frame, "error", r);
+      return;
+    }
     if (kind == "track") {
       // Presence is keyed by the token's user, whatever the meta claims.
       Json meta = jobj(payload, "payload");
@@ -189,6 +212,7 @@ void ChannelHub::receive(ConnId id, const std::string& text) {
     std::string inner = jstr(payload, "event");
     // Only the service writes into the partner's mirror.
     if (inner == "patch" || inner == "resync" || inner.empty()) return;
+    if (!broadcast_allowed(id, c, text.size())) return;
     Json out = Json::object();
     out["type"] = "broadcast";
     out["event"] = inner;
@@ -203,6 +227,27 @@ void ChannelHub::receive(ConnId id, const std::string& text) {
   Json r = Json::object();
   r["reason"] = "unknown event";
   reply(c, frame, "error", r);
+}
+
+bool ChannelHub::broadcast_allowed(ConnId id, Conn& c, size_t size) {
+  double now = _hooks.now ? _hooks.now() : 0.0;
+  if (c.refilled_at >= 0.0 && now > c.refilled_at) {
+    double dt = now - c.refilled_at;
+    c.frames = std::min(kBroadcastBurst, c.frames + dt * kBroadcastsPerSecond);
+    c.bytes = std::min(kBroadcastByteBurst, c.bytes + dt * kBroadcastBytesPerSecond);
+  }
+  c.refilled_at = now;
+  double need = static_cast<double>(size);
+  if (c.frames >= 1.0 && c.bytes >= need) {
+    c.frames -= 1.0;
+    c.bytes -= need;
+    return true;
+  }
+  if (now - c.dropping_logged_at > 60.0) {
+    c.dropping_logged_at = now;
+    log::warn("Realtime: socket " + std::to_string(id) + " broadcasts faster than allowed; broadcasts are dropped");
+  }
+  return false;
 }
 
 void ChannelHub::closed(ConnId id) {

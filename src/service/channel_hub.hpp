@@ -29,6 +29,12 @@ class ChannelHub {
     std::function<double()> now;
   };
   static constexpr const char* kTopicPrefix = "realtime:world:";
+  // One account's joined sockets at once: a device or two, and a reconnect overlapping.
+  static constexpr size_t kMaxSocketsPerUser = 4;
+  // Client broadcasts per socket (movement at a few a second, typing, emotes): a sustained
+  // rate and a burst, in frames and in bytes. Beyond them broadcasts are dropped.
+  static constexpr double kBroadcastsPerSecond = 20.0, kBroadcastBurst = 40.0;
+  static constexpr double kBroadcastBytesPerSecond = 64.0 * 1024, kBroadcastByteBurst = 256.0 * 1024;
 
   explicit ChannelHub(Hooks hooks) : _hooks(std::move(hooks)) {}
 
@@ -58,7 +64,12 @@ class ChannelHub {
   struct Conn {
     std::function<void(const std::string&)> send;
     std::map<std::string, Channel> channels;  // by topic
+    double frames = kBroadcastBurst, bytes = kBroadcastByteBurst;  // broadcast allowance left
+    double refilled_at = -1.0;
+    double dropping_logged_at = -1e18;
   };
+  // Takes one broadcast of `size` bytes from the socket's allowance; false when over it.
+  bool broadcast_allowed(ConnId id, Conn& c, size_t size);
 
   void send(Conn& c, const std::string& topic, const std::string& event, const Json& payload,
             const Json& ref, const Json& join_ref);

@@ -169,5 +169,63 @@ TEST_F(Channel, AnExpiredTokenClosesTheChannelUnlessReplaced) {
   EXPECT_TRUE(sa.has("phx_close"));
 }
 
+TEST_F(Channel, OneAccountJoinsAFewSocketsAtOnce) {
+  std::vector<Socket*> mine;
+  for (size_t i = 0; i < ChannelHub::kMaxSocketsPerUser; ++i) {
+    mine.push_back(&socket());
+    ASSERT_EQ(join(*mine.back(), wid, tok(a)), "ok") << i;
+  }
+  Socket& extra = socket();
+  EXPECT_EQ(join(extra, wid, tok(a)), "error");
+  EXPECT_EQ(jstr(jobj(jobj(extra.frames.front(), "payload"), "response"), "reason"), "too many sockets");
+  // A rejoin on a socket already counted, and the partner, are not held back.
+  EXPECT_EQ(join(*mine.front(), wid, tok(a)), "ok");
+  Socket& partner = socket();
+  EXPECT_EQ(join(partner, wid, tok(b)), "ok");
+  // One gone makes room.
+  svc->hub().closed(mine.back()->id);
+  EXPECT_EQ(join(extra, wid, tok(a)), "ok");
+}
+
+TEST_F(Channel, ClientBroadcastsAndPresenceChangesAreHeldToARatePerSocket) {
+  Socket& sa = socket();
+  Socket& sb = socket();
+  ASSERT_EQ(join(sa, wid, tok(a)), "ok");
+  ASSERT_EQ(join(sb, wid, tok(b)), "ok");
+  auto flood = [&](int n, size_t bytes) {
+    sa.frames.clear();
+    for (int i = 0; i < n; ++i)
+      send(sb, topic, "broadcast",
+           Json{{"type", "broadcast"}, {"event", "say"}, {"payload", Json{{"t", std::string(bytes, 'x')}}}});
+    return sa.broadcasts().size();
+  };
+  const size_t burst = static_cast<size_t>(ChannelHub::kBroadcastBurst);
+  const size_t per_second = static_cast<size_t>(ChannelHub::kBroadcastsPerSecond);
+  EXPECT_EQ(flood(600, 10), burst) << "small frames: the burst, then nothing";
+  clock += 1.0;
+  EXPECT_EQ(flood(600, 10), per_second) << "a second later, a second's worth";
+  clock += 10.0;
+  // Large frames run out of bytes first: 600 of 60 KB would be 36 MB for the partner.
+  size_t big = flood(600, 60 * 1024);
+  EXPECT_GE(big, 1u);
+  EXPECT_LE(big, static_cast<size_t>(ChannelHub::kBroadcastByteBurst / (60 * 1024)));
+  // Another socket has its own allowance.
+  clock += 10.0;
+  Socket& sb2 = socket();
+  ASSERT_EQ(join(sb2, wid, tok(b)), "ok");
+  flood(600, 10);
+  sa.frames.clear();
+  send(sb2, topic, "broadcast", Json{{"type", "broadcast"}, {"event", "emote"}, {"payload", Json::object()}});
+  EXPECT_EQ(sa.broadcasts().size(), 1u);
+  // Presence changes reach the whole topic too, and share the allowance.
+  clock += 10.0;
+  sa.frames.clear();
+  for (int i = 0; i < 600; ++i)
+    send(sb, topic, "presence", Json{{"type", "presence"}, {"event", "track"}, {"payload", Json{{"room", "farm"}}}});
+  size_t diffs = 0;
+  for (auto& f : sa.frames) diffs += jstr(f, "event") == "presence_diff";
+  EXPECT_EQ(diffs, burst);
+}
+
 }  // namespace
 }  // namespace tw::service::test
