@@ -9,28 +9,12 @@
 
 #include "app/app.hpp"
 #include "app/autotests.hpp"
+#include "app/view_scale.hpp"
 #include "core/log.hpp"
 #include "engine/engine.hpp"
 #include "engine/platform/display.hpp"
 #include "engine/platform/openal_device.hpp"
 #include "engine/platform/smoke.hpp"
-
-namespace {
-
-// The interface and the camera are laid out for a view of about 640 x 360: a bigger window
-// shows each pixel as a square of whole window pixels.
-constexpr int BASE_W = 640, BASE_H = 360;
-
-int pixel_scale(int w, int h) { return std::max(1, std::min(w / BASE_W, h / BASE_H)); }
-
-tw::InputEvent scaled(tw::InputEvent ev, float k) {
-  ev.pos = ev.pos / k;
-  ev.relative = ev.relative / k;
-  if (ev.type == tw::InputEvent::Type::WindowResize) ev.size = ev.size / k;
-  return ev;
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   for (int i = 1; i < argc; ++i)
@@ -55,9 +39,9 @@ int main(int argc, char** argv) {
   tw::register_autotests();
   tw::App app(engine, *sound, opts);
 
-  int scale = pixel_scale(display.width(), display.height());
+  int scale = tw::pixel_scale(display.width(), display.height());
   auto fit_view = [&] {
-    scale = pixel_scale(display.width(), display.height());
+    scale = tw::pixel_scale(display.width(), display.height());
     display.set_output_scale(scale);
     engine.set_viewport_size({float(display.width() / scale), float(display.height() / scale)});
   };
@@ -75,7 +59,7 @@ int main(int argc, char** argv) {
     display.poll_events(events);
     for (tw::InputEvent& ev : events) {
       if (ev.type == tw::InputEvent::Type::WindowResize) fit_view();
-      engine.push_input(scaled(std::move(ev), float(scale)));
+      engine.push_input(tw::scaled_event(std::move(ev), float(scale)));
     }
     if (display.quit_requested()) app.close();
 

@@ -7,6 +7,7 @@
 
 #include "engine/input/device.hpp"
 #include "engine/input/input_event.hpp"
+#include "engine/platform/finger_slots.hpp"
 
 namespace tw::platform {
 
@@ -22,20 +23,6 @@ struct WindowOptions {
 Key key_from_scancode(int scancode);
 // Engine modifier bits from SDL's KMOD bits.
 uint8_t mods_from_sdl(int sdl_mods);
-
-// Gives each touching finger the lowest free index, as the engine's finger index expects;
-// the device's own finger ids are arbitrary numbers.
-class FingerSlots {
- public:
-  int press(int64_t device_finger);    // index for a new touch (its old one if already down)
-  int find(int64_t device_finger) const;  // -1 if not down
-  int release(int64_t device_finger);  // the freed index, -1 if it was not down
-  void clear() { _slots.clear(); }
-  int down() const;
-
- private:
-  std::vector<int64_t> _slots;  // index -> device id, -1 when free
-};
 
 class SdlWindow : public DeviceServices {
  public:

@@ -9,6 +9,7 @@
 #include "engine/gfx/image.hpp"
 #include "engine/gfx/draw_list.hpp"
 #include "engine/platform/display.hpp"
+#include "engine/platform/dom_keys.hpp"
 #include "engine/platform/egl_headless.hpp"
 #include "engine/platform/sdl_window.hpp"
 #include "engine/platform/smoke.hpp"
@@ -48,6 +49,22 @@ TEST(PlatformInput, ScancodesMapToPhysicalKeys) {
   // KMOD_LSHIFT | KMOD_RCTRL | KMOD_LALT | KMOD_RGUI
   EXPECT_EQ(mods_from_sdl(0x0001 | 0x0080 | 0x0100 | 0x0800), ModShift | ModCtrl | ModAlt | ModMeta);
   EXPECT_EQ(mods_from_sdl(0x1000 | 0x2000), ModNone);  // num and caps lock are not modifiers
+}
+
+// The browser names keys by position too (KeyboardEvent.code): a French AZERTY "A" is "KeyQ".
+TEST(PlatformInput, BrowserKeyCodesMapToPhysicalKeys) {
+  struct Case {
+    const char* code;
+    Key key;
+  } cases[] = {
+      {"KeyA", Key::A},          {"KeyZ", Key::Z},          {"KeyQ", Key::Q},           {"Digit0", Key::Num0},
+      {"Digit9", Key::Num9},     {"F1", Key::F1},           {"F12", Key::F12},          {"ArrowLeft", Key::Left},
+      {"ArrowDown", Key::Down},  {"Space", Key::Space},     {"Enter", Key::Enter},      {"NumpadEnter", Key::KpEnter},
+      {"ShiftRight", Key::RightShift}, {"ControlLeft", Key::LeftCtrl}, {"MetaLeft", Key::LeftMeta},
+      {"Quote", Key::Apostrophe}, {"Backquote", Key::Grave}, {"Slash", Key::Slash},    {"Equal", Key::Equals},
+      {"", Key::None},           {"F13", Key::None},        {"keya", Key::None},        {"Unidentified", Key::None},
+  };
+  for (const Case& c : cases) EXPECT_EQ(key_from_dom_code(c.code), c.key) << "code " << c.code;
 }
 
 TEST(PlatformInput, FingersTakeTheLowestFreeIndex) {
