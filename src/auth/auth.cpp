@@ -78,7 +78,10 @@ void Auth::set_state(const std::string& s) {
 
 void Auth::load() {
   Json s;
-  if (!_store.load(s)) return;
+  if (_store.load(s)) take_stored(s);
+}
+
+void Auth::take_stored(const Json& s) {
   _access_token = jstr(s, "access_token");
   _refresh_token = jstr(s, "refresh_token");
   _expires_at = jnum(s, "expires_at");
@@ -98,7 +101,10 @@ void Auth::save() {
   s["backend"] = _config.backend_mode();
   s["url"] = _config.supabase_url();
   // A file that cannot be written leaves the session in memory only.
-  (void)_store.save(s);
+  if (SessionStore::sealed_by_page())
+    _sched.spawn(_store.save_async(_sched, std::move(s)));
+  else
+    (void)_store.save(s);
 }
 
 void Auth::apply(const Json& a) {
@@ -154,7 +160,7 @@ Task<Json> Auth::sign_in_with_google() {
   set_state("signing_in");
   if (_config.is_local()) co_return finish(co_await _impl->sign_in_id_token("google", "", ""));
   if (WebPlatform::is_web()) {
-    Json begun = WebSignIn::begin(_config.supabase_url());
+    Json begun = co_await WebSignIn::begin(_sched, _config.supabase_url());
     if (!jbool(begun, "ok")) {
       set_state("signed_out");
       co_return begun;
@@ -253,6 +259,12 @@ Json Auth::dev_account(const std::string& profile) {
 // ---- tokens ----
 
 Task<bool> Auth::restore() {
+  if (SessionStore::sealed_by_page() && !_stored_read) {
+    // The browser's key answers through a promise, so the stored session is read here.
+    _stored_read = true;
+    Json stored = co_await _store.load_async(_sched);
+    if (stored.is_object() && _refresh_token.empty()) take_stored(stored);
+  }
   if (_refresh_token.empty()) co_return false;
   set_state("signing_in");
   // g++ 12 miscompiles co_await inside a condition: keep it in statements.

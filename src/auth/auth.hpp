@@ -38,7 +38,7 @@ class Auth : public TokenProvider {
   static constexpr double REFRESH_MARGIN = 60.0;
   static constexpr const char* DEV_ACCOUNTS_FILE = "dev_accounts.json";
 
-  // Reads the stored session once; hooks itself up to the backend implementation of `net`.
+  // Reads the stored session once (in a browser, restore() reads it); hooks itself up to the backend implementation of `net`.
   Auth(Scheduler& sched, const Config& config, Net& net, AuthOptions opts = {});
   ~Auth() override;
   Auth(const Auth&) = delete;
@@ -83,6 +83,7 @@ class Auth : public TokenProvider {
   void apply(const Json& answer);
   void save();
   void load();
+  void take_stored(const Json& stored);
   void set_state(const std::string& s);
   double now() const;
 
@@ -96,6 +97,7 @@ class Auth : public TokenProvider {
   std::string _access_token, _refresh_token, _user_id, _email, _provider;
   double _expires_at = 0.0;
   bool _refreshing = false;
+  bool _stored_read = false;  // the browser's stored session was read
   std::string _last_refresh_error;
   // Set while alive; hooks handed to the backend check it so they never reach a dead Auth.
   std::shared_ptr<Auth*> _self;

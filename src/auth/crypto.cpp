@@ -28,6 +28,78 @@ std::string sha256_hex(const std::string& data) {
   return d.empty() ? std::string() : hex(d);
 }
 
+bool from_base64(const std::string& text, std::string& bytes) {
+  auto value = [](char c) -> int {
+    if (c >= 'A' && c <= 'Z') return c - 'A';
+    if (c >= 'a' && c <= 'z') return c - 'a' + 26;
+    if (c >= '0' && c <= '9') return c - '0' + 52;
+    if (c == '+') return 62;
+    if (c == '/') return 63;
+    return -1;
+  };
+  std::string body = text;
+  while (!body.empty() && body.back() == '=') body.pop_back();
+  if (text.size() - body.size() > 2 || body.size() % 4 == 1) return false;
+  std::string out;
+  out.reserve(body.size() * 3 / 4);
+  unsigned acc = 0;
+  int bits = 0;
+  for (char c : body) {
+    int v = value(c);
+    if (v < 0) return false;
+    acc = (acc << 6) | static_cast<unsigned>(v);
+    bits += 6;
+    if (bits >= 8) {
+      bits -= 8;
+      out.push_back(static_cast<char>((acc >> bits) & 0xFF));
+    }
+  }
+  bytes = std::move(out);
+  return true;
+}
+
+namespace {
+PageCrypto* g_page_crypto = nullptr;
+
+struct Answer {
+  bool ok = false;
+  std::string bytes;
+};
+
+// One page call awaited: resumed from the main loop once the page answers. The call is a
+// named std::function: g++ 12 destroys a temporary function object in a co_await twice.
+using PageCall = std::function<void(PageCrypto::Done)>;
+Task<Answer> ask_page(Scheduler& sched, PageCall call) {
+  Completion<Answer> done(&sched);
+  call([done](bool ok, std::string bytes) mutable { done.set(Answer{ok, std::move(bytes)}); });
+  co_return co_await done;
+}
+}  // namespace
+
+void install_page_crypto(PageCrypto* page) { g_page_crypto = page; }
+PageCrypto* page_crypto() { return g_page_crypto; }
+
+Task<std::string> sha256_async(Scheduler& sched, std::string data) {
+  if (!g_page_crypto) co_return sha256(data);
+  PageCall call = [&data](PageCrypto::Done done) { g_page_crypto->sha256(data, std::move(done)); };
+  Answer a = co_await ask_page(sched, std::move(call));
+  co_return a.ok && a.bytes.size() == 32 ? a.bytes : std::string();
+}
+
+Task<Sealed> page_seal(Scheduler& sched, std::string aad, std::string plain) {
+  if (!g_page_crypto) co_return Sealed{};
+  PageCall call = [&](PageCrypto::Done done) { g_page_crypto->seal(aad, plain, std::move(done)); };
+  Answer a = co_await ask_page(sched, std::move(call));
+  co_return Sealed{a.ok && a.bytes.size() >= GCM_IV_BYTES + GCM_TAG_BYTES, std::move(a.bytes)};
+}
+
+Task<Sealed> page_open(Scheduler& sched, std::string aad, std::string sealed) {
+  if (!g_page_crypto) co_return Sealed{};
+  PageCall call = [&](PageCrypto::Done done) { g_page_crypto->open(aad, sealed, std::move(done)); };
+  Answer a = co_await ask_page(sched, std::move(call));
+  co_return Sealed{a.ok, std::move(a.bytes)};
+}
+
 #if !defined(__EMSCRIPTEN__)
 
 std::string random_bytes(std::size_t n) {

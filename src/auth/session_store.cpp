@@ -153,14 +153,7 @@ bool SessionStore::make_key(std::string& key) {
   return false;
 }
 
-bool SessionStore::load(Json& out) const {
-  std::string sealed;
-  if (!read_whole_file(_path, sealed)) return false;
-  if (sealed.size() < MAGIC_LEN || sealed.compare(0, MAGIC_LEN, MAGIC) != 0) return false;
-  std::string key;
-  if (!read_key(key)) return false;
-  std::string plain;
-  if (!crypto::aes_gcm_open(key, aad(), sealed.substr(MAGIC_LEN), plain)) return false;
+bool SessionStore::open_plain(const std::string& plain, Json& out) const {
   Json v;
   if (!parse_json(plain, v) || !v.is_object()) return false;
   if (jstr(v, "backend") != _opts.backend || jstr(v, "url") != _opts.url) return false;
@@ -168,7 +161,50 @@ bool SessionStore::load(Json& out) const {
   return true;
 }
 
+bool SessionStore::load(Json& out) const {
+  if (sealed_by_page()) return false;
+  std::string sealed;
+  if (!read_whole_file(_path, sealed)) return false;
+  if (sealed.size() < MAGIC_LEN || sealed.compare(0, MAGIC_LEN, MAGIC) != 0) return false;
+  std::string key;
+  if (!read_key(key)) return false;
+  std::string plain;
+  if (!crypto::aes_gcm_open(key, aad(), sealed.substr(MAGIC_LEN), plain)) return false;
+  return open_plain(plain, out);
+}
+
+bool SessionStore::sealed_by_page() { return crypto::page_crypto() != nullptr; }
+
+Task<Json> SessionStore::load_async(Scheduler& sched) {
+  Json out;
+  if (!sealed_by_page()) {
+    if (!load(out)) out = Json();
+    co_return out;
+  }
+  std::string sealed;
+  if (!read_whole_file(_path, sealed)) co_return Json();
+  if (sealed.size() < MAGIC_LEN || sealed.compare(0, MAGIC_LEN, MAGIC) != 0) co_return Json();
+  crypto::Sealed plain = co_await crypto::page_open(sched, aad(), sealed.substr(MAGIC_LEN));
+  if (!plain.ok || !open_plain(plain.bytes, out)) co_return Json();
+  co_return out;
+}
+
+Task<bool> SessionStore::save_async(Scheduler& sched, Json session) {
+  const uint64_t mine = ++*_writes;
+  if (!sealed_by_page()) co_return save(session);
+  // Nothing of this store is touched after the seal: the store may be gone by the answer.
+  const std::shared_ptr<uint64_t> writes = _writes;
+  const std::string dir = _dir, path = _path, bound = aad();
+  std::string text = session.dump(-1, ' ', false, Json::error_handler_t::replace);
+  crypto::Sealed sealed = co_await crypto::page_seal(sched, bound, std::move(text));
+  if (!sealed.ok || mine != *writes || writes.use_count() == 1) co_return false;
+  std::error_code ec;
+  std::filesystem::create_directories(dir, ec);
+  co_return write_private_file_atomic(path, std::string(MAGIC, MAGIC_LEN) + sealed.bytes);
+}
+
 bool SessionStore::save(const Json& session) {
+  if (sealed_by_page()) return false;
   std::string key;
   if (!make_key(key)) return false;
   std::string sealed;
@@ -177,6 +213,9 @@ bool SessionStore::save(const Json& session) {
   return write_private_file_atomic(_path, std::string(MAGIC, MAGIC_LEN) + sealed);
 }
 
-void SessionStore::remove() { ::unlink(_path.c_str()); }
+void SessionStore::remove() {
+  ++*_writes;
+  ::unlink(_path.c_str());
+}
 
 }  // namespace tw

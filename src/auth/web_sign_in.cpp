@@ -93,16 +93,22 @@ std::string WebSignIn::authorize_url(const std::string& service_url, const std::
          "&code_challenge=" + challenge + "&code_challenge_method=s256";
 }
 
-Json WebSignIn::begin(const std::string& service_url) {
-  if (!WebPlatform::is_web()) return Json{{"ok", false}, {"error", "google_unavailable"}};
-  if (service_url.empty()) return fail("not_configured", "Google sign-in isn't configured in this build yet.");
+Task<std::string> WebSignIn::challenge_async(Scheduler& sched, std::string verifier) {
+  std::string d = co_await crypto::sha256_async(sched, verifier);
+  co_return d.empty() ? std::string() : base64url(d);
+}
+
+Task<Json> WebSignIn::begin(Scheduler& sched, std::string service_url) {
+  if (!WebPlatform::is_web()) co_return Json{{"ok", false}, {"error", "google_unavailable"}};
+  if (service_url.empty()) co_return fail("not_configured", "Google sign-in isn't configured in this build yet.");
   std::string verifier = new_verifier();
-  std::string challenge = challenge_for(verifier);
+  std::string challenge;
+  if (!verifier.empty()) challenge = co_await challenge_async(sched, verifier);
   if (verifier.empty() || challenge.empty())
-    return fail("auth_failed", "We couldn't sign you in just yet. Please try again.");
+    co_return fail("auth_failed", "We couldn't sign you in just yet. Please try again.");
   WebPlatform::store_set(VERIFIER_KEY, verifier);
   WebPlatform::navigate(authorize_url(service_url, WebPlatform::page_url(RETURN_PARAMS()), challenge));
-  return Json{{"ok", true}};
+  co_return Json{{"ok", true}};
 }
 
 Json WebSignIn::pending() {

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "core/json.hpp"
+#include "core/scheduler.hpp"
+#include "core/task.hpp"
 
 namespace tw {
 
@@ -23,9 +25,11 @@ class WebSignIn {
   // 32 random bytes in base64url: 43 characters; "" when the random source fails.
   static std::string new_verifier();
   static std::string challenge_for(const std::string& verifier);
+  // The same, awaited (a browser's digest is a promise); "" when the digest fails.
+  static Task<std::string> challenge_async(Scheduler& sched, std::string verifier);
   static std::string authorize_url(const std::string& service_url, const std::string& return_url,
                                    const std::string& challenge);
-  static Json begin(const std::string& service_url);
+  static Task<Json> begin(Scheduler& sched, std::string service_url);
   static Json pending();
   static Json read_return(const std::map<std::string, std::string>& params, bool consume);
 

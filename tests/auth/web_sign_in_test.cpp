@@ -57,6 +57,16 @@ class StandInPage : public WebPage {
   void keepalive_post(const std::string&, const std::vector<std::string>&, const Json&) override {}
 };
 
+// A task that finishes without waiting (desktop digests answer at once), run to its end.
+template <class T>
+T finished(Task<T> task) {
+  task.start();
+  EXPECT_TRUE(task.done());
+  return task.result();
+}
+
+Scheduler g_sched;
+
 class WebSignInTest : public ::testing::Test {
  protected:
   StandInPage page;
@@ -95,18 +105,19 @@ TEST(WebSignInCodec, AuthorizeAddressEncodesTheReturnAddress) {
 
 TEST(WebSignInCodec, OffTheWebNothingIsPendingAndNothingBegins) {
   EXPECT_EQ(WebSignIn::pending(), Json::object());
-  EXPECT_EQ(WebSignIn::begin("https://x.supabase.co"), Json({{"ok", false}, {"error", "google_unavailable"}}));
+  EXPECT_EQ(finished(WebSignIn::begin(g_sched, "https://x.supabase.co")),
+            Json({{"ok", false}, {"error", "google_unavailable"}}));
 }
 
 TEST_F(WebSignInTest, BeginStoresTheVerifierAndLeavesForTheAuthorizePage) {
   page.query = {{"lang", "en"}, {"code", "stale"}, {"state", "s"}};
-  EXPECT_EQ(WebSignIn::begin("https://x.supabase.co"), Json({{"ok", true}}));
+  EXPECT_EQ(finished(WebSignIn::begin(g_sched, "https://x.supabase.co")), Json({{"ok", true}}));
   std::string verifier = page.storage[WebSignIn::VERIFIER_KEY];
   ASSERT_EQ(verifier.size(), 43u);
   ASSERT_EQ(page.navigations.size(), 1u);
   EXPECT_EQ(page.navigations[0], WebSignIn::authorize_url("https://x.supabase.co", "https://play.example/game?lang=en",
                                                           WebSignIn::challenge_for(verifier)));
-  EXPECT_EQ(WebSignIn::begin(""), Json({{"ok", false}, {"error", "not_configured"},
+  EXPECT_EQ(finished(WebSignIn::begin(g_sched, "")), Json({{"ok", false}, {"error", "not_configured"},
                                         {"message", "Google sign-in isn't configured in this build yet."}}));
 }
 
