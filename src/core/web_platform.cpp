@@ -1,9 +1,30 @@
 #include "core/web_platform.hpp"
 
+#include <memory>
+
 namespace tw {
 
 namespace {
 WebPage* g_page = nullptr;
+}
+
+std::string js_literal(const std::string& text) {
+  std::string s = Json(text).dump(-1, ' ', false, Json::error_handler_t::replace);
+  std::string out;
+  out.reserve(s.size() + 8);
+  for (size_t i = 0; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c == '<') {
+      out += "\\u003c";
+    } else if (c == 0xE2 && i + 2 < s.size() && static_cast<unsigned char>(s[i + 1]) == 0x80 &&
+               (static_cast<unsigned char>(s[i + 2]) == 0xA8 || static_cast<unsigned char>(s[i + 2]) == 0xA9)) {
+      out += static_cast<unsigned char>(s[i + 2]) == 0xA8 ? "\\u2028" : "\\u2029";
+      i += 2;
+    } else {
+      out.push_back(static_cast<char>(c));
+    }
+  }
+  return out;
 }
 
 void WebPlatform::install(WebPage* page) { g_page = page; }
@@ -52,6 +73,24 @@ Task<std::string> WebPlatform::wait_tab_settled(Scheduler& sched, double timeout
   double until = sched.now() + timeout;
   while (tab_state() == "checking" && sched.now() < until) co_await sched.next_frame();
   co_return tab_state();
+}
+
+Task<LockAnswer> WebPlatform::run_locked(Scheduler& sched, std::string name, double timeout,
+                                         std::function<void()> step) {
+  if (!g_page) {
+    step();
+    co_return LockAnswer::Granted;
+  }
+  Completion<LockAnswer> done(&sched);
+  // The step outlives nothing: a waiter that is gone by the time of the grant skips it.
+  auto alive = std::make_shared<bool>(true);
+  std::weak_ptr<bool> waiting = alive;
+  g_page->run_locked(name, timeout, [done, step = std::move(step), waiting](LockAnswer answer) mutable {
+    if (waiting.expired()) return;
+    if (answer == LockAnswer::Granted) step();
+    done.set(answer);
+  });
+  co_return co_await done;
 }
 
 }  // namespace tw

@@ -13,6 +13,14 @@
 
 namespace tw {
 
+// How a request for a named Web Lock ended.
+enum class LockAnswer { Granted, TimedOut, Unsupported };
+
+// `text` as a JSON string literal that is safe anywhere in page script, also inside an HTML
+// script element: quotes, backslashes, control characters, "<", U+2028 and U+2029 are escaped
+// and bytes that are not UTF-8 become U+FFFD.
+std::string js_literal(const std::string& text);
+
 // The page side. Every text it hands to page script must go in as a JSON string literal.
 class WebPage {
  public:
@@ -36,6 +44,15 @@ class WebPage {
   virtual void claim_tab() {}
   virtual std::string tab_state() { return "owner"; }
   virtual void take_over_tab() {}
+  // Runs `step` while this page holds the Web Lock `name` (exclusive among all tabs of the
+  // origin), inside the grant, and frees the lock when it returns: step(Granted). Without the
+  // lock within `timeout` seconds: step(TimedOut); in a browser without Web Locks:
+  // step(Unsupported). Called later from the page, never inside this call.
+  virtual void run_locked(const std::string& name, double timeout, std::function<void(LockAnswer)> step) {
+    (void)name;
+    (void)timeout;
+    step(LockAnswer::Granted);
+  }
 };
 
 class WebPlatform {
@@ -62,6 +79,9 @@ class WebPlatform {
   static void take_over_tab();
   // Waits frame by frame while the lock is "checking", at most `timeout` seconds.
   static Task<std::string> wait_tab_settled(Scheduler& sched, double timeout = 3.0);
+  // Runs `step` under the page's Web Lock `name` (see WebPage::run_locked) and answers how the
+  // request ended; off the web the step runs at once and the answer is Granted.
+  static Task<LockAnswer> run_locked(Scheduler& sched, std::string name, double timeout, std::function<void()> step);
 };
 
 }  // namespace tw

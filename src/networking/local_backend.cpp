@@ -17,6 +17,7 @@
 #include "core/log.hpp"
 #include "core/paths.hpp"
 #include "core/user_dir.hpp"
+#include "core/web_platform.hpp"
 #include "server/world_functions.hpp"
 
 namespace tw {
@@ -182,6 +183,10 @@ void LocalBackend::roll_back() {
 
 bool LocalBackend::acquire_lock() {
   if (_lock_held) return true;
+  if (_in_web_lock) {
+    _lock_held = true;
+    return true;
+  }
   std::error_code ec;
   std::filesystem::create_directories(_data_dir, ec);
   for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
@@ -204,7 +209,7 @@ bool LocalBackend::acquire_lock() {
 
 void LocalBackend::release_lock() {
   if (!_lock_held) return;
-  ::rmdir(_lock_dir.c_str());
+  if (!_in_web_lock) ::rmdir(_lock_dir.c_str());
   _lock_held = false;
 }
 
@@ -223,9 +228,30 @@ void LocalBackend::notify(const std::string& event, const Json& payload) {
   if (broadcast) broadcast(event, payload);
 }
 
+Task<Json> LocalBackend::under_web_lock(std::function<Json()> step) {
+  if (!WebPlatform::is_web() || !_opts.scheduler) co_return step();
+  // The step runs inside the page's grant, so the lock is never held across frames (a hidden
+  // tab gets none) and the file is read afresh under it.
+  auto answer = std::make_shared<Json>(fail("network"));
+  // Named, not temporaries: g++ 12 destroys a temporary function object in a co_await twice.
+  std::function<void()> inside = [this, answer, step] {
+    _in_web_lock = true;
+    *answer = step();
+    _in_web_lock = false;
+  };
+  const std::string name = web_lock_name();
+  LockAnswer got = co_await WebPlatform::run_locked(*_opts.scheduler, name, WEB_LOCK_WAIT_SECONDS, std::move(inside));
+  // A browser without Web Locks keeps the lock directory.
+  if (got == LockAnswer::Unsupported) co_return step();
+  if (got == LockAnswer::TimedOut) log::warn("The sandbox stayed locked by another tab");
+  co_return std::move(*answer);
+}
+
 Task<Json> LocalBackend::call_fn(std::string fn, Json args) {
   if (latency_ms > 0 && _opts.scheduler) co_await _opts.scheduler->wait(latency_ms / 1000.0);
-  co_return call_now(fn, args);
+  std::function<Json()> step = [this, fn, args] { return call_now(fn, args); };
+  Json answer = co_await under_web_lock(std::move(step));
+  co_return answer;
 }
 
 Json LocalBackend::call_now(const std::string& fn, const Json& args) {
@@ -324,7 +350,11 @@ Json LocalBackend::delete_account_now() {
   return Json{{"ok", true}};
 }
 
-Task<Json> LocalBackend::delete_account() { co_return delete_account_now(); }
+Task<Json> LocalBackend::delete_account() {
+  std::function<Json()> step = [this] { return delete_account_now(); };
+  Json answer = co_await under_web_lock(std::move(step));
+  co_return answer;
+}
 
 Json LocalBackend::recover_account_now(const std::string& world_name, const std::string& birth_date) {
   load_db();

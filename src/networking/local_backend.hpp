@@ -36,6 +36,10 @@ class LocalBackend : public BackendImpl {
   static constexpr int LOCK_TRIES = 100;
   static constexpr int LOCK_SLEEP_MS = 10;
   static constexpr double LOCK_STALE_SECONDS = 5.0;
+  // In a browser the tabs share the sandbox through the page's storage, and the lock is the
+  // page's Web Lock of this name plus the sandbox name, waited for at most this long.
+  static constexpr const char* WEB_LOCK_PREFIX = "tansywick-sandbox-";
+  static constexpr double WEB_LOCK_WAIT_SECONDS = 5.0;
 
   LocalBackend(const GameData& data, LocalBackendOptions opts);
   ~LocalBackend() override;
@@ -81,6 +85,7 @@ class LocalBackend : public BackendImpl {
   bool acquire_lock();
   void release_lock();
   bool lock_held() const { return _lock_held; }
+  std::string web_lock_name() const { return WEB_LOCK_PREFIX + _opts.sandbox; }
   // Brings the database in memory up to date with the file (see the .cpp for the rules).
   // False when the file is there but could be neither read nor set aside: nothing may be
   // written over it then.
@@ -108,6 +113,8 @@ class LocalBackend : public BackendImpl {
   void roll_back();
   bool set_corrupt_file_aside();
   std::string path_in_data_dir(const std::string& name) const;
+  // One step under the page's Web Lock (in a browser; elsewhere it runs at once).
+  Task<Json> under_web_lock(std::function<Json()> step);
   void notify(const std::string& event, const Json& payload);
 
   const GameData& _data;
@@ -120,6 +127,7 @@ class LocalBackend : public BackendImpl {
   bool _have_committed = false;
   std::string _session_id_fallback;  // when the user id file cannot be written
   bool _lock_held = false;
+  bool _in_web_lock = false;  // the page's Web Lock stands in for the lock directory
   int _file_reads = 0;
 };
 
