@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds everything and runs every test, then checks that the logic layers compile for the browser.
+# Builds everything, the browser version too, and runs every test (the browser's in headless Chromium).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash tools/deps.sh
@@ -7,6 +7,8 @@ python3 tools/layer_check.py
 jobs=${TANSY_JOBS:-$(nproc)}
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-test -j "$jobs"
+# The browser version.
+bash tools/web.sh --build-only
 # No window or sound card is needed: drawing is off-screen and sound goes to a silent device.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 ctest --test-dir build-test --output-on-failure -j "$jobs" | tee build-test/ctest.log
@@ -17,7 +19,6 @@ for run in startup world_walk; do
   tail -n 1 "build-test/autotest-$run.log"
 done
 bash tools/art/check.sh
-bash tools/web_check.sh
 # The test count again as the last line, after the asset and browser checks.
 summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build-test/ctest.log | tail -n 1)
 total=$(echo "$summary" | sed -E 's/.*out of ([0-9]+).*/\1/')

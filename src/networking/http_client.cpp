@@ -1,7 +1,6 @@
 #include "networking/http_client.hpp"
 #include "core/strings.hpp"
 
-#include <deque>
 #include <string>
 #include <optional>
 
@@ -91,30 +90,5 @@ Task<HttpResponse> http_send(HttpClient& client, Scheduler& sched, HttpRequest r
   }
   co_return std::move(**result);
 }
-
-#if defined(__EMSCRIPTEN__)
-namespace {
-// Stands in until the page's fetch sits behind this interface.
-class UnavailableHttpClient : public HttpClient {
- public:
-  void start(HttpRequest, Done done) override { _queue.push_back(std::move(done)); }
-  void poll() override {
-    std::deque<Done> q;
-    q.swap(_queue);
-    for (Done& d : q) {
-      HttpResponse r;
-      r.error = "network";
-      d(std::move(r));
-    }
-  }
-  int active() const override { return static_cast<int>(_queue.size()); }
-
- private:
-  std::deque<Done> _queue;
-};
-}  // namespace
-
-std::unique_ptr<HttpClient> make_http_client() { return std::make_unique<UnavailableHttpClient>(); }
-#endif
 
 }  // namespace tw

@@ -45,8 +45,8 @@ class HttpClient {
   virtual int active() const = 0;
 };
 
-// The platform's client: Beast on desktop; in the browser the fetch bridge once it exists, and
-// until then a client that answers every request "network".
+// The platform's client: Beast on desktop (networking/native), the page's fetch in the
+// browser (engine/platform/web).
 std::unique_ptr<HttpClient> make_http_client();
 
 // One exchange awaited frame by frame: polls the client every frame until the answer is in.

@@ -19,6 +19,8 @@ class DeviceServices {
   virtual void show_virtual_keyboard(bool /*show*/) {}
   // Turns on text input events (and the on-screen keyboard where there is one).
   virtual void set_text_input(bool /*on*/) {}
+  // Shows an address outside the game (the browser opens a new tab); nothing where there is none.
+  virtual void open_url(const std::string& /*url*/) {}
 
  private:
   std::string _clipboard;  // a process-local clipboard stands in when there is none
