@@ -3,7 +3,7 @@
 set -euo pipefail
 pkgs=(cmake ninja-build ccache pkg-config g++ nlohmann-json3-dev libsdl2-dev libstb-dev libopenal-dev
       libgl1-mesa-dri libegl-mesa0 libegl-dev libgles-dev libboost-dev libssl-dev zlib1g-dev
-      libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev emscripten xvfb xauth)
+      libsqlite3-dev libgtest-dev libgmock-dev libbenchmark-dev emscripten chromium xvfb xauth)
 missing=()
 for p in "${pkgs[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")

@@ -7,10 +7,12 @@ python3 tools/layer_check.py
 jobs=${TANSY_JOBS:-$(nproc)}
 cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
 cmake --build build-test -j "$jobs"
-# The browser version.
+# The browser version, which the browser tests serve to Chromium.
 bash tools/web.sh --build-only
+export TANSY_WEB_DIR="$PWD/build-web/web" TANSY_WEB_REQUIRED=1
 # No window or sound card is needed: drawing is off-screen and sound goes to a silent device.
 export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
+rm -f build-art/web/timing.txt
 ctest --test-dir build-test --output-on-failure -j "$jobs" | tee build-test/ctest.log
 # Scripted runs of the real program, off-screen.
 for run in startup world_walk; do
@@ -19,6 +21,8 @@ for run in startup world_walk; do
   tail -n 1 "build-test/autotest-$run.log"
 done
 bash tools/art/check.sh
+# The browser's own timing from its tests (figures, not checks).
+cat build-art/web/timing.txt 2>/dev/null || true
 # The test count again as the last line, after the asset and browser checks.
 summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build-test/ctest.log | tail -n 1)
 total=$(echo "$summary" | sed -E 's/.*out of ([0-9]+).*/\1/')

@@ -1,0 +1,143 @@
+// The browser build in headless Chromium: the page runs the program (its scripted runs print
+// their results on the console), and the page bridge, storage and WebCrypto checks that need
+// a real page run there as the "page_bridge" scripted run.
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+#include <cstdio>
+#include <fstream>
+#include <set>
+#include <string>
+
+#include "engine/gfx/image.hpp"
+#include "web/browser.hpp"
+
+namespace tw::webtest {
+namespace {
+
+std::string lines(const std::vector<std::string>& v) {
+  std::string out;
+  for (const std::string& s : v) out += "  " + s + "\n";
+  return out;
+}
+
+// The page's own timing: printed, and kept in build-art/web/timing.txt for tools/test.sh to show.
+void record(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::ofstream(std::string(TANSY_SOURCE_DIR) + "/build-art/web/timing.txt", std::ios::app) << line << "\n";
+}
+
+std::string format(const char* fmt, double a, double b, double c, double d = 0.0) {
+  char buf[256];
+  std::snprintf(buf, sizeof buf, fmt, a, b, c, d);
+  return buf;
+}
+
+class InBrowser : public ::testing::Test {
+ protected:
+  Browser browser;
+
+  void SetUp() override {
+    const std::string folder = page_folder();
+    if (folder.empty()) {
+      if (page_required()) FAIL() << "no browser build (build-web/web/index.html): build it first";
+      GTEST_SKIP() << "no browser build (build-web/web/index.html); tools/test.sh builds it";
+    }
+    if (!browser.start(folder)) {
+      if (browser.browser_unavailable()) GTEST_SKIP() << browser.error();
+      FAIL() << browser.error();
+    }
+  }
+
+  // Opens the page on a scripted run and waits for its last line.
+  Tab* run(const std::string& name, const std::string& extra_query = "") {
+    Tab* tab = browser.open("?autotest=" + name + extra_query);
+    EXPECT_NE(tab, nullptr) << browser.error();
+    if (!tab) return nullptr;
+    // The run's last line: "NAME: N passed, M failed".
+    const bool ended = browser.wait_for([&] { return !result_line(tab, name).empty(); }, 120.0);
+    EXPECT_TRUE(ended) << "the page said:\n" << lines(tab->console);
+    return tab;
+  }
+  static std::string result_line(const Tab* tab, const std::string& name) {
+    for (const std::string& line : tab->console)
+      if (line.rfind(name + ": ", 0) == 0 && line.find(" passed, ") != std::string::npos) return line;
+    return "";
+  }
+  static bool said(const Tab* tab, const std::string& text) {
+    for (const std::string& line : tab->console)
+      if (line == text) return true;
+    return false;
+  }
+};
+
+TEST_F(InBrowser, TheStartupRunPassesInThePageAndItsFrameIsOnTheCanvas) {
+  Tab* tab = run("startup");
+  ASSERT_NE(tab, nullptr);
+  EXPECT_TRUE(said(tab, "startup: 3 passed, 0 failed")) << lines(tab->console);
+  EXPECT_TRUE(browser.wait_for([&] { return browser.evaluate(tab, "tansywickPage.timing.exitCode") == Json(0); }, 10.0));
+  EXPECT_TRUE(tab->exceptions.empty()) << lines(tab->exceptions);
+  EXPECT_TRUE(tab->console_errors.empty()) << lines(tab->console_errors);
+
+  // WebGL drew the empty first scene's black over the whole page, whose own background is blue.
+  ASSERT_TRUE(browser.screenshot(tab, "startup"));
+  gfx::Image shot;
+  ASSERT_TRUE(gfx::load_png(std::string(TANSY_SOURCE_DIR) + "/build-art/web/startup.png", shot));
+  EXPECT_EQ(shot.width, 1280);
+  EXPECT_EQ(shot.height, 720);
+  for (auto [x, y] : {std::pair{5, 5}, std::pair{640, 360}, std::pair{1270, 710}})
+    EXPECT_EQ(shot.pixel(x, y) >> 8, 0x000000u) << "at " << x << "," << y;
+
+  // The page's own timing (printed for the record, never asserted).
+  const Json timing = browser.evaluate(tab, "tansywickPage.timing");
+  const double frames = jnum(timing, "frames");
+  record(format("web startup: first frame %.0f ms after the page began; %.0f frames, mean work %.2f ms, worst %.2f ms",
+                jnum(timing, "firstFrameMs"), frames, frames > 0 ? jnum(timing, "workMs") / frames : 0.0,
+                jnum(timing, "worstMs")));
+}
+
+// A new player's way in, played in the page on the offline sandbox: signed in, a character
+// and a world made, every area entered and walked by keys and by clicks; each sandbox call
+// goes through the page's Web Lock.
+TEST_F(InBrowser, TheWorldWalkRunPlaysOnTheSandboxInThePage) {
+  Tab* tab = run("world_walk", "&profile=A&backend=local");
+  ASSERT_NE(tab, nullptr);
+  const std::string result = result_line(tab, "world_walk");
+  EXPECT_TRUE(result.size() > 0 && result.find(" passed, 0 failed") != std::string::npos) << lines(tab->console);
+  EXPECT_TRUE(tab->exceptions.empty()) << lines(tab->exceptions);
+  EXPECT_TRUE(tab->console_errors.empty()) << lines(tab->console_errors);
+
+  // The last area drawn by WebGL: many colours, not one cleared canvas.
+  ASSERT_TRUE(browser.screenshot(tab, "world_walk"));
+  gfx::Image shot;
+  ASSERT_TRUE(gfx::load_png(std::string(TANSY_SOURCE_DIR) + "/build-art/web/world_walk.png", shot));
+  std::set<uint32_t> colours;
+  for (int y = 0; y < shot.height; y += 8)
+    for (int x = 0; x < shot.width; x += 8) colours.insert(shot.pixel(x, y));
+  EXPECT_GT(colours.size(), 16u);
+
+  const Json timing = browser.evaluate(tab, "tansywickPage.timing");
+  const double frames = jnum(timing, "frames");
+  record(format("web world walk: %.0f frames, mean work %.2f ms, worst %.2f ms", frames,
+                frames > 0 ? jnum(timing, "workMs") / frames : 0.0, jnum(timing, "worstMs")));
+}
+
+// The bridge's own checks, in two pages of one origin: the second reads the file the first
+// wrote in the per-user folder (the page's storage), and the address is cleaned of the
+// sign-in return's code and state.
+TEST_F(InBrowser, ThePageBridgeChecksPassAndASecondPageReadsTheFirstPagesFile) {
+  const std::string token = std::to_string(::getpid());
+  for (const char* mode : {"write", "read"}) {
+    Tab* tab = run("page_bridge", std::string("&lang=fr&code=c1&state=s1&files=") + mode + "&token=" + token + "#frag");
+    ASSERT_NE(tab, nullptr);
+    const std::string result = result_line(tab, "page_bridge");
+    EXPECT_TRUE(result.size() > 0 && result.find(" passed, 0 failed") != std::string::npos) << mode << ", the page said:\n" << lines(tab->console);
+    EXPECT_TRUE(tab->exceptions.empty()) << lines(tab->exceptions);
+    EXPECT_TRUE(tab->console_errors.empty()) << lines(tab->console_errors);
+    browser.close(tab);
+  }
+}
+
+}  // namespace
+}  // namespace tw::webtest
