@@ -7,6 +7,7 @@
 
 #include <cstdio>
 #include <fstream>
+#include <map>
 #include <set>
 #include <string>
 
@@ -121,6 +122,33 @@ TEST_F(InBrowser, TheWorldWalkRunPlaysOnTheSandboxInThePage) {
   const double frames = jnum(timing, "frames");
   record(format("web world walk: %.0f frames, mean work %.2f ms, worst %.2f ms", frames,
                 frames > 0 ? jnum(timing, "workMs") / frames : 0.0, jnum(timing, "worstMs")));
+}
+
+// Keys as the player's keyboard makes them, through the page's own key events: the run names
+// the key, this holds it for half a second and lets go.
+TEST_F(InBrowser, KeysPressedInThePageWalkThePlayer) {
+  Tab* tab = browser.open("?autotest=page_keys&profile=A&backend=local");
+  ASSERT_NE(tab, nullptr) << browser.error();
+  const std::string asked = "page_keys: press ";
+  std::string code;
+  ASSERT_TRUE(browser.wait_for(
+      [&] {
+        for (const std::string& line : tab->console)
+          if (line.rfind(asked, 0) == 0) code = line.substr(asked.size());
+        return !code.empty();
+      },
+      120.0))
+      << lines(tab->console);
+  const std::map<std::string, std::string> key_of = {
+      {"KeyD", "d"}, {"KeyA", "a"}, {"ArrowDown", "ArrowDown"}, {"ArrowUp", "ArrowUp"}};
+  ASSERT_TRUE(key_of.count(code)) << code;
+  browser.key_down(tab, code, key_of.at(code));
+  browser.wait_for([] { return false; }, 0.5);
+  browser.key_up(tab, code, key_of.at(code));
+  ASSERT_TRUE(browser.wait_for([&] { return !result_line(tab, "page_keys").empty(); }, 60.0)) << lines(tab->console);
+  EXPECT_NE(result_line(tab, "page_keys").find(" passed, 0 failed"), std::string::npos) << lines(tab->console);
+  EXPECT_TRUE(tab->exceptions.empty()) << lines(tab->exceptions);
+  EXPECT_TRUE(tab->console_errors.empty()) << lines(tab->console_errors);
 }
 
 // The bridge's own checks, in two pages of one origin: the second reads the file the first
