@@ -269,8 +269,9 @@ Json Service::run_function(const std::string& user, const std::string& fn, const
     _server->set_dev_build(tester);
     Json answer = _server->handle(user, fn, args);
     _server->set_dev_build(false);
+    // The worlds go back to the store's cache; only a world whose text changed is written.
     bool conflict = false;
-    if (!_store.write_changes(before, _db, conflict)) {
+    if (!_store.write_changes(before, _db, ChangedWorlds{}, conflict)) {
       _store.rollback();
       if (conflict) continue;
       return Json();

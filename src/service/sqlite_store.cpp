@@ -13,6 +13,7 @@
 #include <thread>
 
 #include "core/log.hpp"
+#include "service/crypto.hpp"
 
 namespace tw::service {
 
@@ -202,7 +203,7 @@ sqlite3_stmt* SqliteStore::prepare(const char* sql) {
 
 bool SqliteStore::begin() {
   if (_in_tx) return true;
-  _loaded_revs.clear();
+  _loaded.clear();
   _pending.clear();
   _pending_drop.clear();
   if (!exec("BEGIN IMMEDIATE")) return false;
@@ -229,7 +230,7 @@ void SqliteStore::rollback() {
   exec("ROLLBACK");
   _in_tx = false;
   // Whatever was moved out of the cache for this transaction is gone with it.
-  for (auto& [id, rev] : _loaded_revs) _cache.erase(id);
+  for (auto& [id, loaded] : _loaded) _cache.erase(id);
   _pending.clear();
   _pending_drop.clear();
 }
@@ -290,10 +291,18 @@ bool SqliteStore::load_world(const std::string& id, Json& worlds) {
     rev = st.integer(0);
   }
   auto it = _cache.find(id);
+  std::string digest;
   if (it != _cache.end() && it->second.rev == rev) {
     ++_cache_hits;
-    it->second.used = ++_use;
-    worlds[id] = it->second.world;
+    digest = it->second.digest;
+    // Lent to the transaction, which gives it back at the commit; outside one, a copy.
+    if (_in_tx) {
+      worlds[id] = std::move(it->second.world);
+      _cache.erase(it);
+    } else {
+      it->second.used = ++_use;
+      worlds[id] = it->second.world;
+    }
   } else {
     ++_cache_misses;
     Stmt st(*this, "SELECT data FROM worlds WHERE id=?");
@@ -302,15 +311,22 @@ bool SqliteStore::load_world(const std::string& id, Json& worlds) {
       fail_sql("read");
       return false;
     }
+    std::string text = st.text(0);
     Json v;
-    if (!parse_json(st.text(0), v) || !v.is_object()) {
-      log::warn("Store: unreadable world record " + id + " skipped");
-      return true;
+    std::string why;
+    if (!parse_json(text, v, &why) || !v.is_object()) {
+      // Kept as it is under its id: a call that went on without it would let its members
+      // start over and leave the record behind for good.
+      log::error("Store: the world record " + id + " cannot be read (" +
+                 (why.empty() ? std::string("not an object") : why) +
+                 "); it is kept as it is and calls on it are refused");
+      return false;
     }
-    worlds[id] = v;
-    cache_put(id, CachedWorld{rev, std::move(v)});
+    digest = crypto::sha256(text);
+    if (!_in_tx) cache_put(id, CachedWorld{rev, v, digest});
+    worlds[id] = std::move(v);
   }
-  _loaded_revs[id] = rev;
+  if (_in_tx) _loaded[id] = Loaded{rev, std::move(digest)};
   return true;
 }
 
@@ -415,11 +431,13 @@ bool SqliteStore::load_working_set(const WorkingSetQuery& q, Json& db) {
   return true;
 }
 
-bool SqliteStore::write_changes(const Json& before, const Json& after, bool& conflict) {
+bool SqliteStore::write_changes(const Json& before, Json& after, const ChangedWorlds& changed, bool& conflict) {
   conflict = false;
   for (const char* table : kTables) {
     const Json& b = jobj(before, table);
-    const Json& a = jobj(after, table);
+    Json none = Json::object();
+    auto found = after.is_object() ? after.find(table) : after.end();
+    Json& a = found != after.end() && found->is_object() ? *found : none;
     std::string t = table;
     // Removed rows.
     for (auto it = b.begin(); it != b.end(); ++it) {
@@ -443,11 +461,19 @@ bool SqliteStore::write_changes(const Json& before, const Json& after, bool& con
       const Json& v = it.value();
       bool existed = b.contains(key);
       if (t == "action_log" && _stub_log_ids.count(key)) continue;  // never written from a stub
-      if (existed && t == "worlds") {
-        auto lr = _loaded_revs.find(key);
-        auto c = _cache.find(key);
-        if (lr != _loaded_revs.end() && c != _cache.end() && c->second.rev == lr->second && c->second.world == v)
+      auto lr = t == "worlds" ? _loaded.find(key) : _loaded.end();
+      std::string text, digest;
+      if (t == "worlds") {
+        if (existed && lr != _loaded.end() && changed.known && !changed.ids.count(key)) {
+          _pending[key] = CachedWorld{lr->second.rev, std::move(it.value()), lr->second.digest};
           continue;
+        }
+        text = dump(v);
+        digest = crypto::sha256(text);
+        if (existed && lr != _loaded.end() && digest == lr->second.digest) {
+          _pending[key] = CachedWorld{lr->second.rev, std::move(it.value()), std::move(digest)};
+          continue;
+        }
       } else if (existed && b.at(key) == v) {
         continue;
       }
@@ -455,18 +481,17 @@ bool SqliteStore::write_changes(const Json& before, const Json& after, bool& con
       if (t == "worlds") {
         if (existed) {
           Stmt st(*this, "UPDATE worlds SET data=?, name=?, state_version=?, rev=rev+1 WHERE id=?");
-          st.bind(1, dump(v)).bind(2, jstr(v, "name")).bind_int(3, jint(v, "state_version")).bind(4, key);
+          st.bind(1, text).bind(2, jstr(v, "name")).bind_int(3, jint(v, "state_version")).bind(4, key);
           rc = st.step();
         } else {
           Stmt st(*this, "INSERT INTO worlds (id, name, state_version, rev, data) VALUES (?,?,?,0,?)");
-          st.bind(1, key).bind(2, jstr(v, "name")).bind_int(3, jint(v, "state_version")).bind(4, dump(v));
+          st.bind(1, key).bind(2, jstr(v, "name")).bind_int(3, jint(v, "state_version")).bind(4, text);
           rc = st.step();
         }
         if (rc == SQLITE_DONE) {
-          auto lr = _loaded_revs.find(key);
-          int64_t rev = existed && lr != _loaded_revs.end() ? lr->second + 1 : 0;
-          if (existed && lr == _loaded_revs.end()) _pending_drop.push_back(key);
-          else _pending[key] = CachedWorld{rev, v};
+          int64_t rev = existed && lr != _loaded.end() ? lr->second.rev + 1 : 0;
+          if (existed && lr == _loaded.end()) _pending_drop.push_back(key);
+          else _pending[key] = CachedWorld{rev, std::move(it.value()), std::move(digest)};
         }
       } else if (t == "users") {
         Stmt st(*this, existed ? "UPDATE users SET data=?2 WHERE id=?1" : "INSERT INTO users (id, data) VALUES (?1, ?2)");

@@ -32,7 +32,8 @@ class SqliteStore : public Store {
   void rollback() override;
 
   bool load_working_set(const WorkingSetQuery& q, Json& db) override;
-  bool write_changes(const Json& before, const Json& after, bool& conflict) override;
+  using Store::write_changes;
+  bool write_changes(const Json& before, Json& after, const ChangedWorlds& changed, bool& conflict) override;
   std::optional<std::string> world_of(const std::string& user) override;
   bool is_member(const std::string& user, const std::string& world_id) override;
   bool sweep(double now, double log_keep_seconds) override;
@@ -92,17 +93,24 @@ class SqliteStore : public Store {
   bool _in_tx = false;
   std::map<std::string, sqlite3_stmt*> _stmts;
 
+  // A parsed world with the digest of its stored text: a call that may have changed it is
+  // told apart from one that did not by the digest of the text it would write.
   struct CachedWorld {
     int64_t rev = 0;
     Json world;
+    std::string digest;
     uint64_t used = 0;
+  };
+  struct Loaded {
+    int64_t rev = 0;
+    std::string digest;
   };
   // Parsed worlds kept at most; the least recently used goes first.
   static constexpr size_t kCacheWorlds = 512;
   void cache_put(const std::string& id, CachedWorld cw);
   uint64_t _use = 0;
   std::map<std::string, CachedWorld> _cache;
-  std::map<std::string, int64_t> _loaded_revs;    // of the open transaction's working set
+  std::map<std::string, Loaded> _loaded;          // worlds lent to the open transaction
   std::map<std::string, CachedWorld> _pending;    // cache entries that wait for the commit
   std::vector<std::string> _pending_drop;
   std::set<std::string> _stub_log_ids;  // recent log entries loaded without their answers

@@ -5,6 +5,7 @@
 // transactions so that a shared database server can stand behind it later.
 #include <cstdint>
 #include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,12 @@ struct WorkingSetQuery {
   std::string request_id;   // game_action: the log entry of this id
   double log_since = 0.0;   // game_action: the user's log entries from this time on
   std::string invite_code;  // join_world: the (normalised) code it names
+};
+
+// The worlds a call is known to have changed, added or removed; any may have when not known.
+struct ChangedWorlds {
+  bool known = false;
+  std::set<std::string> ids;
 };
 
 struct Account {
@@ -58,13 +65,22 @@ class Store {
 
   // ---- game tables ----
   // Fills `db` with the six tables holding only the rows the call may need. False on a
-  // store failure.
+  // store failure, and for a world whose stored record cannot be read: that record is kept
+  // as it is and every call on it is refused, instead of the world seeming gone. Inside a
+  // transaction a cached world is moved into `db`; write_changes or rollback settles it.
   virtual bool load_working_set(const WorkingSetQuery& q, Json& db) = 0;
   // Writes every row that differs between `before` and `after` (added, changed, removed).
-  // `before` is the working set as loaded; its world rows may be left null, since the store
-  // compares worlds with the copies it loaded them from.
+  // `before` is the working set as loaded; its world rows may be left null. A loaded world
+  // outside `changed` (when known) is taken back as it was, without a write; any other is
+  // written only when its text differs from the stored one. The worlds of `after` are moved
+  // out, back into the store's cache.
   // A row added under a key that meanwhile exists is a conflict: false with `conflict` set.
-  virtual bool write_changes(const Json& before, const Json& after, bool& conflict) = 0;
+  virtual bool write_changes(const Json& before, Json& after, const ChangedWorlds& changed, bool& conflict) = 0;
+  // The same, leaving `after` as it is.
+  bool write_changes(const Json& before, const Json& after, bool& conflict) {
+    Json copy = after;
+    return write_changes(before, copy, ChangedWorlds{}, conflict);
+  }
   // The world ids and names a user is a member of (at most one), and membership itself.
   virtual std::optional<std::string> world_of(const std::string& user) = 0;
   virtual bool is_member(const std::string& user, const std::string& world_id) = 0;

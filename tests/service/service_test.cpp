@@ -210,13 +210,14 @@ class FaultyStore : public SqliteStore {
   bool fail_begin = false;
   int conflicts = 0;
   bool begin() override { return !fail_begin && SqliteStore::begin(); }
-  bool write_changes(const Json& before, const Json& after, bool& conflict) override {
+  using SqliteStore::write_changes;
+  bool write_changes(const Json& before, Json& after, const ChangedWorlds& changed, bool& conflict) override {
     if (conflicts > 0) {
       --conflicts;
       conflict = true;
       return false;
     }
-    return SqliteStore::write_changes(before, after, conflict);
+    return SqliteStore::write_changes(before, after, changed, conflict);
   }
 };
 

@@ -193,5 +193,57 @@ TEST(SqliteStore, SweepDropsSpentInvitesAndOldLogEntries) {
   }
 }
 
+TEST(SqliteStore, AWorldLentToACallIsServedAsCommittedNeverAsAFailedCallLeftIt) {
+  testing::TempDir temp;
+  SqliteStore s(temp.file("lend.db"));
+  WorkingSetQuery q;
+  q.user = "u1";
+  Json ws;
+  ASSERT_TRUE(s.begin());
+  ASSERT_TRUE(s.load_working_set(q, ws));
+  Json first = ws;
+  first["memberships"]["u1"] = "w1";
+  first["worlds"]["w1"] = world_row("w1", 1);
+  bool conflict = false;
+  ASSERT_TRUE(s.write_changes(ws, first, ChangedWorlds{}, conflict));
+  ASSERT_TRUE(s.commit());
+  struct Step {
+    const char* what;
+    int set_version;  // what the call does to the world it was lent
+    bool commit;
+    int expect_next;  // the version the next call is lent
+  } steps[] = {
+      {"a call that changes nothing", 0, true, 1},
+      {"a failed call that changed it", 7, false, 1},
+      {"a committed change", 2, true, 2},
+      {"a failed call again", 9, false, 2},
+      {"a second call that changes nothing", 0, true, 2},
+  };
+  for (auto& st : steps) {
+    ASSERT_TRUE(s.begin());
+    Json lent;
+    ASSERT_TRUE(s.load_working_set(q, lent));
+    Json before = lent;
+    before["worlds"]["w1"] = nullptr;
+    if (st.set_version) lent["worlds"]["w1"]["state_version"] = st.set_version;
+    if (st.commit) {
+      ASSERT_TRUE(s.write_changes(before, lent, ChangedWorlds{}, conflict)) << st.what;
+      ASSERT_TRUE(s.commit());
+    } else {
+      s.rollback();
+    }
+    Json next;
+    ASSERT_TRUE(s.begin());
+    ASSERT_TRUE(s.load_working_set(q, next));
+    s.rollback();
+    EXPECT_EQ(jint(next["worlds"]["w1"], "state_version"), st.expect_next) << st.what;
+    SqliteStore cold(temp.file("lend.db"));
+    Json disk;
+    ASSERT_TRUE(cold.load_working_set(q, disk));
+    EXPECT_EQ(disk["worlds"]["w1"], next["worlds"]["w1"]) << st.what << ": the record and the cache disagree";
+  }
+  EXPECT_GE(s.cache_hits(), 3) << "worlds taken back unchanged or committed stay cached";
+}
+
 }  // namespace
 }  // namespace tw::service::test

@@ -135,6 +135,9 @@ class Exchange : public std::enable_shared_from_this<Exchange> {
 
   void connected(beast::error_code ec) {
     if (ec) return finish_network("connect");
+    // A request goes out in one write: Nagle's wait would only delay it.
+    beast::error_code nodelay_ec;
+    lowest().socket().set_option(tcp::no_delay(true), nodelay_ec);
     if (_tls) {
       handshake();
     } else {

@@ -55,6 +55,9 @@ class Conn : public std::enable_shared_from_this<Conn<Stream>> {
       beast::get_lowest_layer(self->_ws).expires_after(kHandshakeTimeout);
       beast::get_lowest_layer(self->_ws).async_connect(r, [self](beast::error_code ec2, tcp::endpoint) {
         if (ec2) return self->fail("connect");
+        // Small frames (patches, presence) must leave at once, not wait for an ack.
+        beast::error_code nodelay_ec;
+        beast::get_lowest_layer(self->_ws).socket().set_option(tcp::no_delay(true), nodelay_ec);
         self->after_connect();
       });
     });

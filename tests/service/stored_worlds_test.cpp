@@ -1,0 +1,168 @@
+// Worlds in the store: a record that cannot be read is kept and refused rather than skipped,
+// a world lent to a call that fails is never served as that call left it, and no shortcut of
+// the store leaves a record behind what it served.
+#include <gtest/gtest.h>
+
+#include <sqlite3.h>
+
+#include <random>
+
+#include "service_fixture.hpp"
+
+namespace tw::service::test {
+namespace {
+
+// Reads and writes rows beside the service, as an operator's tool would.
+struct Raw {
+  sqlite3* db = nullptr;
+  explicit Raw(const std::string& path) { sqlite3_open(path.c_str(), &db); }
+  ~Raw() { sqlite3_close(db); }
+  std::string text(const std::string& sql, const std::string& arg = "") {
+    sqlite3_stmt* st = nullptr;
+    std::string out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return "<" + std::string(sqlite3_errmsg(db)) + ">";
+    if (!arg.empty()) sqlite3_bind_text(st, 1, arg.c_str(), -1, SQLITE_TRANSIENT);
+    if (sqlite3_step(st) == SQLITE_ROW && sqlite3_column_text(st, 0))
+      out = reinterpret_cast<const char*>(sqlite3_column_text(st, 0));
+    sqlite3_finalize(st);
+    return out;
+  }
+  void set_world(const std::string& id, const std::string& data) {
+    sqlite3_stmt* st = nullptr;
+    sqlite3_prepare_v2(db, "UPDATE worlds SET data=?, rev=rev+1 WHERE id=?", -1, &st, nullptr);
+    sqlite3_bind_text(st, 1, data.c_str(), static_cast<int>(data.size()), SQLITE_TRANSIENT);
+    sqlite3_bind_text(st, 2, id.c_str(), -1, SQLITE_TRANSIENT);
+    sqlite3_step(st);
+    sqlite3_finalize(st);
+  }
+};
+
+using StoredWorlds = ServiceTest;
+
+TEST_F(StoredWorlds, ARecordThatCannotBeReadIsKeptAndRefusedNeverSkipped) {
+  Json a = sign_up("ann@example.com"), b = sign_up("ben@example.com");
+  std::string wid = couple(a, b);
+  std::string good = Raw(cfg.store_path).text("SELECT data FROM worlds WHERE id=?", wid);
+  ASSERT_FALSE(good.empty());
+  struct Case {
+    const char* name;
+    std::string data;
+    bool readable;
+  };
+  std::vector<Case> cases = {
+      {"cut short", good.substr(0, good.size() / 2), false},
+      {"not an object", "[1,2,3]", false},
+      {"not JSON", "\x01garbage", false},
+  };
+  for (auto& c : cases) {
+    svc.reset();
+    store.reset();
+    Raw(cfg.store_path).set_world(wid, c.data);
+    make();
+    int status = 0;
+    Json st = call(tok(a), "get_world_state", Json::object(), &status);
+    if (c.readable) {
+      EXPECT_EQ(status, 200) << c.name;
+      EXPECT_EQ(jstr(jobj(jobj(st, "state"), "world"), "id"), wid) << c.name << ": " << st.dump().substr(0, 200);
+      continue;
+    }
+    EXPECT_EQ(status, 503) << c.name << ": " << st.dump().substr(0, 200);
+    // Nothing may treat the world as gone: no new world, no leaving, no joining, no action.
+    for (const char* fn : {"create_world", "close_world", "unlink_partner", "game_action"}) {
+      Json args = Json{{"p_name", "Again"}, {"p_confirm", "CLOSE"}, {"p_action", "fetch_water"},
+                       {"p_payload", Json::object()}, {"p_request_id", std::string("r-") + fn}};
+      int s2 = 0;
+      Json ans = call(tok(std::string(fn) == "unlink_partner" ? b : a), fn, args, &s2);
+      EXPECT_FALSE(jbool(ans, "ok")) << c.name << " " << fn << ": " << ans.dump().substr(0, 200);
+    }
+    svc.reset();
+    store.reset();
+    Raw raw(cfg.store_path);
+    EXPECT_EQ(raw.text("SELECT data FROM worlds WHERE id=?", wid), c.data) << c.name << ": the record was changed";
+    EXPECT_EQ(raw.text("SELECT world_id FROM memberships WHERE user_id=?", uid(a)), wid) << c.name;
+    EXPECT_EQ(raw.text("SELECT world_id FROM memberships WHERE user_id=?", uid(b)), wid) << c.name;
+    EXPECT_EQ(raw.text("SELECT count(*) FROM worlds"), "1") << c.name;
+    raw.set_world(wid, good);
+    make();
+  }
+}
+
+// After every commit, each world the call had loaded is exactly what its stored record
+// holds: whatever the store skipped, the rows equal what a full rewrite would store.
+class CheckingStore : public SqliteStore {
+ public:
+  using SqliteStore::SqliteStore;
+  using SqliteStore::write_changes;
+  std::string path;
+  int checked = 0;
+  std::vector<std::string> stale;
+  bool write_changes(const Json& before, Json& after, const ChangedWorlds& changed, bool& conflict) override {
+    _worlds = jobj(after, "worlds");
+    return SqliteStore::write_changes(before, after, changed, conflict);
+  }
+  bool commit() override {
+    if (!SqliteStore::commit()) return false;
+    Raw raw(path);
+    for (auto it = _worlds.begin(); it != _worlds.end(); ++it) {
+      ++checked;
+      Json stored;
+      if (!parse_json(raw.text("SELECT data FROM worlds WHERE id=?", it.key()), stored) || stored != it.value())
+        stale.push_back(it.key());
+    }
+    _worlds = Json::object();
+    return true;
+  }
+
+ private:
+  Json _worlds = Json::object();
+};
+
+TEST_F(StoredWorlds, AWorldLeftAloneIsWhatAFullRewriteWouldStore) {
+  svc.reset();
+  store.reset();
+  auto checking = std::make_unique<CheckingStore>(cfg.store_path);
+  checking->path = cfg.store_path;
+  CheckingStore* c = checking.get();
+  store = std::move(checking);
+  ServerOptions opts;
+  opts.clock = [this] { return clock; };
+  opts.random = [this] { return draws = draws * 6364136223846793005ULL + 1442695040888963407ULL; };
+  svc = std::make_unique<Service>(game_data(), cfg, *store, std::string(64, 's'), opts);
+
+  Json a = sign_up("ann@example.com"), b = sign_up("ben@example.com");
+  couple(a, b);
+  std::mt19937 rng(7);
+  struct Call {
+    std::string fn;
+    Json args;
+  };
+  std::vector<Call> calls = {
+      {"game_action", Json{{"p_action", "fetch_water"}, {"p_payload", Json::object()}}},
+      {"game_action", Json{{"p_action", "till"}, {"p_payload", Json{{"x", 3}, {"y", 4}}}}},
+      {"game_action", Json{{"p_action", "sell"}, {"p_payload", Json{{"item", "x"}}}}},
+      {"game_action", Json{{"p_action", "Nope"}, {"p_payload", Json::object()}}},
+      {"get_world_state", Json::object()},
+      {"session_ping", Json{{"p_room", "kitchen"}}},
+      {"save_profile_details", Json{{"p_birth_date", "1990-02-03"}, {"p_gender", "male"}}},
+      {"create_invite", Json::object()},
+      {"save_character", Json{{"p_name", "Ann"}, {"p_appearance", Json::object()}}},
+  };
+  for (int i = 0; i < 120; ++i) {
+    clock += 0.5 + (rng() % 4000) / 1000.0;
+    Call call_ = calls[rng() % calls.size()];
+    if (call_.fn == "game_action") {
+      // Now and then an id that was used already: the replay must change nothing.
+      call_.args["p_request_id"] = "r-" + std::to_string(rng() % 3 == 0 ? i / 2 : i);
+    }
+    call(tok(rng() % 2 ? a : b), call_.fn, call_.args);
+  }
+  EXPECT_GT(c->checked, 100);
+  EXPECT_TRUE(c->stale.empty()) << c->stale.size() << " calls left a world's record behind what was served";
+  // And a cold start serves the same state as the warm cache did.
+  Json warm = call(tok(a), "get_world_state");
+  make();
+  EXPECT_EQ(call(tok(a), "get_world_state"), warm);
+}
+
+}  // namespace
+}  // namespace tw::service::test
