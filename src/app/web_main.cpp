@@ -11,6 +11,7 @@
 #include "app/autotests.hpp"
 #include "app/autotests/page_bridge_run.hpp"
 #include "app/autotests/page_keys_run.hpp"
+#include "app/autotests/page_tab_run.hpp"
 #include "app/view_scale.hpp"
 #include "auth/crypto.hpp"
 #include "core/log.hpp"
@@ -95,11 +96,13 @@ int main() {
   p->sound = tw::platform::open_audio_device();
 
   tw::register_autotests();
-  // The page bridge's own checks and the page's keys need a page: only the browser build has them.
+  // The page bridge's own checks, the page's keys and the tab lock need a page: only the browser build has them.
   tw::App::register_autotest("page_bridge",
                              [](tw::App& app) { return std::make_unique<tw::PageBridgeRun>(app, "page_bridge"); });
   tw::App::register_autotest("page_keys",
                              [](tw::App& app) { return std::make_unique<tw::PageKeysRun>(app, "page_keys"); });
+  tw::App::register_autotest("page_tab",
+                             [](tw::App& app) { return std::make_unique<tw::PageTabRun>(app, "page_tab"); });
   tw::AppOptions opts;
   opts.config = tw::ConfigInput::from_process(0, nullptr);
   p->app = std::make_unique<tw::App>(p->engine, *p->sound, opts);

@@ -151,6 +151,39 @@ TEST_F(InBrowser, KeysPressedInThePageWalkThePlayer) {
   EXPECT_TRUE(tab->console_errors.empty()) << lines(tab->console_errors);
 }
 
+// One tab per profile plays: a second tab of profile A finds the lock busy and takes the game
+// over, the first is then replaced; a tab of profile B owns a lock of its own meanwhile.
+TEST_F(InBrowser, ASecondTabOfAProfileTakesTheGameOverAndAnotherProfileHasItsOwnLock) {
+  auto ended = [&](Tab* tab) {
+    return browser.wait_for([&] { return !result_line(tab, "page_tab").empty(); }, 120.0);
+  };
+  auto passed = [&](Tab* tab) { return result_line(tab, "page_tab").find(" passed, 0 failed") != std::string::npos; };
+  Tab* first = browser.open("?autotest=page_tab&profile=A&wait=1");
+  ASSERT_NE(first, nullptr) << browser.error();
+  ASSERT_TRUE(browser.wait_console(first, "page_tab: state owner", 120.0)) << lines(first->console);
+
+  Tab* second = browser.open("?autotest=page_tab&profile=A&take=1");
+  ASSERT_NE(second, nullptr) << browser.error();
+  ASSERT_TRUE(ended(second)) << lines(second->console);
+  EXPECT_TRUE(passed(second)) << lines(second->console);
+  // The first tab's lock state changed on the message while it sat in the background, where
+  // the browser gives it no frames: in front again, its program sees it.
+  EXPECT_EQ(browser.evaluate(first, "tansywickTab.state"), Json("replaced"));
+  browser.call("Page.bringToFront", Json::object(), first);
+  ASSERT_TRUE(ended(first)) << lines(first->console);
+  EXPECT_TRUE(passed(first)) << lines(first->console);
+  EXPECT_TRUE(said(first, "page_tab: state replaced")) << lines(first->console);
+
+  Tab* other = browser.open("?autotest=page_tab&profile=B");
+  ASSERT_NE(other, nullptr) << browser.error();
+  ASSERT_TRUE(ended(other)) << lines(other->console);
+  EXPECT_TRUE(passed(other)) << lines(other->console);
+  for (Tab* tab : {first, second, other}) {
+    EXPECT_TRUE(tab->exceptions.empty()) << lines(tab->exceptions);
+    EXPECT_TRUE(tab->console_errors.empty()) << lines(tab->console_errors);
+  }
+}
+
 // The bridge's own checks, in two pages of one origin: the second reads the file the first
 // wrote in the per-user folder (the page's storage), and the address is cleaned of the
 // sign-in return's code and state.
