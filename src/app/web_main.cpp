@@ -11,6 +11,7 @@
 #include "app/autotests.hpp"
 #include "app/autotests/page_bridge_run.hpp"
 #include "app/autotests/page_keys_run.hpp"
+#include "app/autotests/page_sandbox_run.hpp"
 #include "app/autotests/page_tab_run.hpp"
 #include "app/view_scale.hpp"
 #include "auth/crypto.hpp"
@@ -96,11 +97,13 @@ int main() {
   p->sound = tw::platform::open_audio_device();
 
   tw::register_autotests();
-  // The page bridge's own checks, the page's keys and the tab lock need a page: only the browser build has them.
+  // The page bridge's own checks, the page's keys, the tab lock and the shared sandbox need a page: only the browser build has them.
   tw::App::register_autotest("page_bridge",
                              [](tw::App& app) { return std::make_unique<tw::PageBridgeRun>(app, "page_bridge"); });
   tw::App::register_autotest("page_keys",
                              [](tw::App& app) { return std::make_unique<tw::PageKeysRun>(app, "page_keys"); });
+  tw::App::register_autotest("page_sandbox",
+                             [](tw::App& app) { return std::make_unique<tw::PageSandboxRun>(app, "page_sandbox"); });
   tw::App::register_autotest("page_tab",
                              [](tw::App& app) { return std::make_unique<tw::PageTabRun>(app, "page_tab"); });
   tw::AppOptions opts;

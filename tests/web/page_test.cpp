@@ -184,6 +184,28 @@ TEST_F(InBrowser, ASecondTabOfAProfileTakesTheGameOverAndAnotherProfileHasItsOwn
   }
 }
 
+// Tabs of profiles A and B saving in turns on one sandbox in the page's storage: the browser
+// gives frames only to the tab in front, so the turns are which tab is in front. Each save runs
+// under the sandbox's Web Lock with the file read afresh, so neither tab's saves are lost.
+TEST_F(InBrowser, TwoProfilesSavingInTurnsOnOneSandboxLoseNothing) {
+  Tab* a = browser.open("?autotest=page_sandbox&profile=A&other=B&n=12");
+  ASSERT_NE(a, nullptr) << browser.error();
+  Tab* b = browser.open("?autotest=page_sandbox&profile=B&other=A&n=12");
+  ASSERT_NE(b, nullptr) << browser.error();
+  auto ended = [&](Tab* tab) { return !result_line(tab, "page_sandbox").empty(); };
+  for (int turn = 0; turn < 120 && !(ended(a) && ended(b)); ++turn) {
+    Tab* front = turn % 2 == 0 ? a : b;
+    browser.call("Page.bringToFront", Json::object(), front);
+    browser.wait_for([] { return false; }, 0.25);
+  }
+  for (Tab* tab : {a, b}) {
+    ASSERT_TRUE(ended(tab)) << lines(tab->console);
+    EXPECT_NE(result_line(tab, "page_sandbox").find(" passed, 0 failed"), std::string::npos) << lines(tab->console);
+    EXPECT_TRUE(tab->exceptions.empty()) << lines(tab->exceptions);
+    EXPECT_TRUE(tab->console_errors.empty()) << lines(tab->console_errors);
+  }
+}
+
 // The bridge's own checks, in two pages of one origin: the second reads the file the first
 // wrote in the per-user folder (the page's storage), and the address is cleaned of the
 // sign-in return's code and state.
