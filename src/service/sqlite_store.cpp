@@ -402,11 +402,14 @@ bool SqliteStore::load_working_set(const WorkingSetQuery& q, Json& db) {
     // The rate count reads only who and when: the recent entries come without their answers.
     Stmt recent(*this, "SELECT request_id, t FROM action_log WHERE user_id=? AND t>=? ORDER BY t DESC LIMIT 1000");
     recent.bind(1, q.user).bind(2, q.log_since);
+    // Ids are unique and only the requested one is in the table yet: appended without a
+    // search per key, which would cost the square of the entries.
+    Json::object_t& entries = log_table.get_ref<Json::object_t&>();
     while ((rc = recent.step()) == SQLITE_ROW) {
       std::string id = recent.text(0);
-      if (log_table.contains(id)) continue;
+      if (id == q.request_id && log_table.contains(id)) continue;
       _stub_log_ids.insert(id);
-      log_table[id] = Json{{"user", q.user}, {"t", recent.real(1)}};
+      entries.emplace_back(std::move(id), Json{{"user", q.user}, {"t", recent.real(1)}});
     }
     if (rc != SQLITE_DONE) {
       fail_sql("read");
@@ -441,8 +444,9 @@ bool SqliteStore::write_changes(const Json& before, Json& after, const ChangedWo
     std::string t = table;
     // Removed rows.
     for (auto it = b.begin(); it != b.end(); ++it) {
-      if (a.contains(it.key())) continue;
+      // Stubs first: looking each up in the other table would cost the square of the log.
       if (t == "action_log" && _stub_log_ids.count(it.key())) continue;
+      if (a.contains(it.key())) continue;
       const char* sql = t == "users" ? "DELETE FROM users WHERE id=?"
                         : t == "worlds" ? "DELETE FROM worlds WHERE id=?"
                         : t == "invites" ? "DELETE FROM invites WHERE code=?"
@@ -459,8 +463,8 @@ bool SqliteStore::write_changes(const Json& before, Json& after, const ChangedWo
     for (auto it = a.begin(); it != a.end(); ++it) {
       const std::string& key = it.key();
       const Json& v = it.value();
-      bool existed = b.contains(key);
       if (t == "action_log" && _stub_log_ids.count(key)) continue;  // never written from a stub
+      bool existed = b.contains(key);
       auto lr = t == "worlds" ? _loaded.find(key) : _loaded.end();
       std::string text, digest;
       if (t == "worlds") {
