@@ -180,6 +180,7 @@ void App::connect_services() {
   _services.partner = _partner.get();
   _services.tiles = _tiles.get();
   _services.ui_link = _ui_link.get();
+  _ui_link->services = &_services;
 }
 
 void App::set_notifier(NetNotifier* notifier) { _net->set_notifier(notifier ? notifier : _log_notifier.get()); }

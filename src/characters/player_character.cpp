@@ -111,7 +111,10 @@ void PlayerCharacter::enter_area(AreaView* a, Vec2 pos) {
   set_position(pos);
   set_velocity({});
   drop_path();
+  end_rest_in_place();
   set_disabled(false);
+  // The animal shows again where its record puts it.
+  if (!carrying_animal.empty()) drop_animal();
   play("idle");
   _stuck_strikes = 0;
   // A spawn point inside solid cells is corrected once the frame's changes are in.
@@ -136,7 +139,17 @@ void PlayerCharacter::physics_process(double delta) {
 
   if (input.length() > 0.1f) {
     drop_path();
+    stop_resting();
     if (hand_follow && input.length() > 0.6f) ui.release_hands();
+  }
+
+  if (!_resting.empty()) {
+    set_velocity({});
+    if (_resting == "sleep") apply_bed_pose();
+    facing = "down";
+    play(_resting);
+    if (_s.partner) _s.partner->report_position({position().x, position().y}, "down", _resting);
+    return;
   }
 
   if (disabled()) set_disabled(false);
@@ -208,6 +221,7 @@ void PlayerCharacter::physics_process(double delta) {
 void PlayerCharacter::walk_to(Vec2 point, Interactable* target) {
   AreaView* a = _area.get();
   if (!a) return;
+  stop_resting();
   GridAStar grid(int(a->width()), int(a->height()));
   grid.fill_solid([a](Cell c) { return a->is_solid(c); });
 
@@ -275,7 +289,15 @@ void PlayerCharacter::use(Interactable* object) {
 }
 
 void PlayerCharacter::interact_nearest() {
-  if (Interactable* f = focused.get()) use(f);
+  if (!carrying_animal.empty()) {
+    put_down_animal();
+  } else if (_resting == "sit") {
+    _s.ui().open("eat");
+  } else if (_resting == "sleep") {
+    stop_resting();
+  } else if (Interactable* f = focused.get()) {
+    use(f);
+  }
 }
 
 void PlayerCharacter::scan_focus() {

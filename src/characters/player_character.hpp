@@ -6,8 +6,11 @@
 #include <string>
 #include <vector>
 
+#include "core/defs/common.hpp"
 #include "core/json.hpp"
 #include "core/signal.hpp"
+#include "core/task.hpp"
+#include "engine/gfx/texture.hpp"
 #include "engine/physics/physics.hpp"
 
 namespace tw {
@@ -17,6 +20,8 @@ class EmoteBubble;
 class Interactable;
 class LayeredCharacter;
 class ThoughtBubble;
+class RestPiece;
+class Sprite;
 struct GameServices;
 
 class PlayerCharacter : public CharacterBody {
@@ -74,6 +79,53 @@ class PlayerCharacter : public CharacterBody {
   // The look record the figure is dressed with (null when none is known).
   Json appearance() const;
 
+  // --- carrying, resting, timed work and gestures ---
+  static constexpr double TOOL_SECONDS = 0.45;
+  static constexpr double TICK_FIRST = 0.1;
+  static constexpr double TICK_EVERY = 0.45;
+  static constexpr double ABOVE_SECONDS = 1.8;
+  static constexpr double CARRY_SECONDS = 1.6;
+  static constexpr double ABOVE_FADE_SECONDS = 0.3;
+  static constexpr double WAVE_SECONDS = 1.0;
+  static constexpr int REST_DEPTH = 2;
+  static constexpr int HELD_DEPTH = 20;
+  static constexpr int ABOVE_DEPTH = 25;
+  static constexpr Vec2 REST_OFFSET{0.0f, -4.0f};
+  static constexpr Vec2 HELD_AT{0.0f, -32.0f};
+  static constexpr Vec2 ABOVE_AT{0.0f, -30.0f};
+  // Where a player stands up when the piece it rested on is gone.
+  static constexpr Vec2 STAND_UP_FALLBACK{0.0f, 14.0f};
+
+  // The animal held in the arms ("" for none). Local only until "place_animal" succeeds.
+  std::string carrying_animal;
+  void carry_animal(const std::string& animal_id);
+  // Puts the carried animal down on the cell the player faces.
+  void put_down_animal();
+  void drop_animal();
+  // The cell a put-down goes to: the tile under the player plus the facing step.
+  Cell put_down_cell() const;
+  // A gained item above the head; the partner sees it too.
+  void carry(const std::string& item_id);
+  // A picture above the head for a while, then a short fade.
+  void show_above(gfx::Texture picture, double seconds = ABOVE_SECONDS);
+  // A short tool gesture.
+  void play_tool(const std::string& tool);
+  // A timed task: the player is held still (longer when tired) and the effect ticks.
+  void work(double seconds, const std::string& fx = "");
+  // "sit", "sleep" or "".
+  const std::string& is_resting() const { return _resting; }
+  RestPiece* rest_on() const;
+  void rest(const std::string& kind, RestPiece* piece);
+  // Gets up next to the piece rested on.
+  void stop_resting();
+  // Where getting up from the piece puts the player.
+  Vec2 free_spot_near(RestPiece* piece);
+  void emote(const std::string& name);
+  void kiss_pose(Vec2 partner_position, double seconds);
+  // The look's turn (a sleeper lies turned with its bed).
+  float look_rotation() const { return _look_rotation; }
+  Sprite* held_icon() const;
+
  protected:
   void on_ready() override;
   void physics_process(double dt) override;
@@ -84,6 +136,13 @@ class PlayerCharacter : public CharacterBody {
   void turn_toward(Vec2 point);
   void play(const std::string& anim);
   void dress();
+  void apply_bed_pose();
+  // Ends a rest without standing up elsewhere (a change of area).
+  void end_rest_in_place();
+  void broadcast(const std::string& event, const Json& payload);
+  void work_tick(const std::string& fx, Vec2 point, int index, double seconds);
+  static Task<void> put_down_task(Ref<PlayerCharacter> self, std::string animal_id, Cell cell);
+  static Task<void> rest_task(Ref<PlayerCharacter> self, std::string kind, std::string object_id);
   void scan_focus();
   double run_clock() const;
 
@@ -98,6 +157,11 @@ class PlayerCharacter : public CharacterBody {
   double _step_timer = 0.0;
   std::string _anim = "idle";
   std::string _shown_facing = "down";
+  std::string _resting;
+  Ref<Node2D> _rest_on;
+  float _look_rotation = 0.0f;
+  Ref<Sprite> _held;
+  bool _putting_down = false;
   ConnectionScope _links;
 };
 

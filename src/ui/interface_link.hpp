@@ -3,9 +3,12 @@
 // the interface object that lives now (the toasts, the router, the HUD, the tutorial) and
 // keeps the harmless answer of UiLink while that object does not exist.
 #include <functional>
+#include <memory>
 #include <string>
 
+#include "ui/hud/game_ui.hpp"
 #include "world/game_services.hpp"
+#include "world/world_root.hpp"
 
 namespace tw {
 
@@ -19,6 +22,48 @@ class InterfaceLink : public UiLink {
   void success(const std::string& text, const std::string& icon = "") override { send(text, "success", icon); }
   void warn(const std::string& text, const std::string& icon = "") override { send(text, "warning", icon); }
   void error(const std::string& text, const std::string& icon = "") override { send(text, "error", icon); }
+
+  // What the world scene's HUD is made with (not owned; no HUD without it).
+  GameServices* services = nullptr;
+
+  // --- the HUD's entries: the live HUD's answers, else the harmless ones ---
+  bool hud_live() const override { return GameUI::instance.alive(); }
+  bool hud_back() override {
+    GameUI* h = GameUI::instance.get();
+    return h && h->back();
+  }
+  void open(const std::string& key, const Json& args = Json::object()) override { GameUI::open(key, args); }
+  bool modal_open() const override { return GameUI::modal_open(); }
+  bool decorating() const override { return GameUI::decorating(); }
+  bool typing() const override { return GameUI::typing(); }
+  bool injured() const override { return GameUI::injured(); }
+  double energy() const override { return GameUI::energy(); }
+  double food() const override { return GameUI::food(); }
+  bool joystick_active() const override {
+    GameUI* h = GameUI::instance.get();
+    return h && h->joystick_active();
+  }
+  bool decor_tap(Vec2 world_point) override {
+    GameUI* h = GameUI::instance.get();
+    return h && h->decor_tap(world_point);
+  }
+  void release_hands() override {
+    if (GameUI* h = GameUI::instance.get()) h->release_hands();
+  }
+  void set_context(Interactable* target) override { GameUI::set_context(target); }
+  void on_area_changed(AreaView* area) override {
+    if (GameUI* h = GameUI::instance.get()) h->on_area_changed(area);
+  }
+  void set_rest_context(const std::string& kind) override {
+    if (GameUI* h = GameUI::instance.get()) h->set_rest_context(kind);
+  }
+  // The HUD joins the world scene under its root (the tutorial joins here too).
+  void add_hud_and_tutorial(Node* world_root) override {
+    if (!world_root || !services) return;
+    auto hud = std::make_unique<GameUI>(*services);
+    hud->world_root = dynamic_cast<WorldRoot*>(world_root);
+    world_root->add_child(std::move(hud));
+  }
 
  private:
   void send(const std::string& text, const char* kind, const std::string& icon) {

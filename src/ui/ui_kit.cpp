@@ -72,12 +72,17 @@ void UIKit::tap_feedback() {
 
 gfx::Texture UIKit::ui_icon(const std::string& name) {
   const GameData* data = hooks().data;
-  return picture(data ? data->ui_icon(name) : nullptr, "assets/ui/icons/" + name + ".png");
+  return tw::picture(data ? data->ui_icon(name) : nullptr, "assets/ui/icons/" + name + ".png");
 }
 
 gfx::Texture UIKit::item_icon(const std::string& item_id) {
   const GameData* data = hooks().data;
-  return picture(data ? data->icon(item_id) : nullptr, "assets/sprites/items/" + item_id + ".png");
+  return tw::picture(data ? data->icon(item_id) : nullptr, "assets/sprites/items/" + item_id + ".png");
+}
+
+gfx::Texture UIKit::picture(const std::string& path) {
+  const GameData* data = hooks().data;
+  return tw::picture(data ? data->tex(path) : nullptr, path);
 }
 
 std::unique_ptr<Label> UIKit::label(const std::string& text, const std::string& variation, HAlign align) {

@@ -46,6 +46,8 @@ class UIKit {
   // A UI icon by name (assets/ui/icons/<name>.png; the magenta square when missing).
   static gfx::Texture ui_icon(const std::string& name);
   static gfx::Texture item_icon(const std::string& item_id);
+  // Any packaged picture by its path (the magenta square when missing).
+  static gfx::Texture picture(const std::string& path);
 
   static std::unique_ptr<ui::Label> label(const std::string& text, const std::string& variation = "",
                                           HAlign align = HAlign::Left);

@@ -62,6 +62,11 @@ class UiLink {
   virtual bool tester() const { return false; }
 
   // --- the HUD, before and after it exists ---
+  // Whether a HUD lives now (the back button quits at once without one).
+  virtual bool hud_live() const { return false; }
+  // The back button inside the world: closes the chat bar, else the open panel, else the
+  // decorating mode; false when there was nothing to close.
+  virtual bool hud_back() { return false; }
   // Opens an in-game panel by key with its arguments.
   virtual void open(const std::string& key, const Json& args = Json::object()) { (void)key, (void)args; }
   virtual bool modal_open() const { return false; }
@@ -81,6 +86,10 @@ class UiLink {
   virtual void set_context(Interactable* target) { (void)target; }
   // The world scene loaded another area.
   virtual void on_area_changed(AreaView* area) { (void)area; }
+  // What the Interact button offers while resting: "sit", "sleep" or "" (none).
+  virtual void set_rest_context(const std::string& kind) { (void)kind; }
+  // The celebration of a moment the two shared, with the synergy it gained.
+  virtual void couple_moment(const std::string& kind, int64_t synergy_gain) { (void)kind, (void)synergy_gain; }
   // The contrast flag of the applied theme (the day and night tint reads it).
   virtual bool high_contrast() const { return false; }
 
