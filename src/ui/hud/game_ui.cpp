@@ -300,7 +300,8 @@ void GameUI::build_top() {
     synergy_label = named(row->add(hud_label("", 12)), "Synergy");
   }
   partner_pill->gui_event.connect(_links, [this](const InputEvent& ev, Vec2) {
-    if (ev.type != InputEvent::Type::TouchDown) return;
+    // A mouse press is the desktop's touch.
+    if (ev.type != InputEvent::Type::TouchDown && ev.type != InputEvent::Type::MouseDown) return;
     ev.handled = true;
     const bool paired = _s.world && !_s.world->partner().empty();
     open_panel(paired ? "us" : "notes");

@@ -100,6 +100,7 @@ class HudTest : public ::testing::Test {
     UIKit::Services kit;
     kit.sfx = [this](const std::string& name) { sounds.push_back(name); };
     kit.reduced_motion = [] { return true; };
+    kit.textures = &f.h.engine().textures();
     UIKit::set_services(kit);
   }
   ~HudTest() override {
