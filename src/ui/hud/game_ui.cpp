@@ -525,8 +525,13 @@ void GameUI::layout_hud() {
     c->set_size(c->combined_minimum_size());
   };
 
-  place(clock_pill, {std::floor(W / 2 - natural(clock_pill).x / 2), 6});
-  place(partner_pill, {W - natural(partner_pill).x - 44, 6});
+  const Vec2 clock = natural(clock_pill);
+  place(clock_pill, {std::floor(W / 2 - clock.x / 2), 6});
+  // A long partner text on a narrow root would cover the clock: it then goes just below.
+  const Vec2 mate = natural(partner_pill);
+  const float mate_x = W - mate.x - 44;
+  const bool covers_clock = mate_x < clock_pill->position().x + clock.x + 4;
+  place(partner_pill, {mate_x, covers_clock ? 6 + clock.y + 4 : 6});
   place(collapse_btn, {W - 38, 6});
 
   const Vec2 bar = natural(bottom_bar);

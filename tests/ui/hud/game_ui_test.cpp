@@ -232,6 +232,16 @@ TEST_F(GameUITest, TheElementsAreBuiltWithTheirNamesTooltipsAndPlaces) {
     EXPECT_EQ(b->tooltip(), tips[i]);
     EXPECT_EQ(b->size(), Vec2(46, 46));
   }
+  // Nothing covers the clock, at either end of the interface sizes.
+  for (double scale : {1.0, 1.4}) {
+    f.settings->set_value("ui_scale", scale);
+    f.h.step(2);
+    EXPECT_FALSE(h.partner_pill->rect().intersects(h.clock_pill->rect())) << scale;
+    EXPECT_FALSE(h.bottom_bar->rect().intersects(h.joystick->rect())) << scale;
+    EXPECT_FALSE(h.bottom_bar->rect().intersects(h.interact_btn->rect())) << scale;
+  }
+  f.settings->set_value("ui_scale", 1.0);
+  f.h.step(2);
   EXPECT_FALSE(h.health_pill->visible());
   EXPECT_FALSE(h.hands_btn->visible());
   EXPECT_EQ(h.prompt_label->text(), "");
