@@ -4,8 +4,6 @@
 // draw with the packaged art: rewrite them when the art changes on purpose.
 #include <gtest/gtest.h>
 
-#include <unistd.h>
-
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
@@ -22,6 +20,7 @@
 #include "engine/harness.hpp"
 #include "engine/platform/egl_headless.hpp"
 #include "engine/platform/gles_renderer.hpp"
+#include "support/temp_dir.hpp"
 #include "ui/hud/game_ui.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
@@ -41,8 +40,7 @@ void check_hud_golden(const std::string& name, double ui_scale) {
   platform::GlesRenderer renderer(true);
   ASSERT_TRUE(renderer.ok()) << renderer.error();
 
-  const fs::path folder = fs::temp_directory_path() / ("tansy_hud_golden_" + std::to_string(::getpid()));
-  fs::create_directories(folder);
+  testing::TempDir folder;
   gfx::Image got;
   {
     Harness h({640, 360});
@@ -61,7 +59,7 @@ void check_hud_golden(const std::string& name, double ui_scale) {
     world.set_my_user_id("me");
     world.apply_full({{"world", {{"id", "w-golden"}, {"coins", 120}, {"stars", 3}, {"features", Json::object()}}},
                       {"members", Json::array({{{"user_id", "me"}, {"name", "Wren"}, {"last_room", "farm"}}})}});
-    Settings settings(folder.string(), "A");
+    Settings settings(folder.path.string(), "A");
     settings.load();
     settings.set_value("ui_scale", ui_scale);
     TileFactory tiles(data);
@@ -94,7 +92,6 @@ void check_hud_golden(const std::string& name, double ui_scale) {
     log::set_sink(quiet);
     ASSERT_TRUE(drawn);
   }
-  fs::remove_all(folder);
   const fs::path out = fs::temp_directory_path() / ("tansy_" + name + ".png");
   gfx::save_png(got, out.string());
   const fs::path golden = fs::path(TANSY_SOURCE_DIR) / "tests/ui/golden" / (name + ".png");
