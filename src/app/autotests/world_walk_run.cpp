@@ -1,6 +1,7 @@
 #include "app/autotests/world_walk_run.hpp"
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 #include "app/app.hpp"
@@ -10,6 +11,8 @@
 #include "core/world.hpp"
 #include "engine/engine.hpp"
 #include "networking/net.hpp"
+#include "ui/hud/game_ui.hpp"
+#include "ui/widgets/control.hpp"
 #include "world/area_view.hpp"
 #include "world/camera_rig.hpp"
 #include "world/world_root.hpp"
@@ -38,6 +41,26 @@ bool line_blocked(AreaView* a, Vec2 from, Vec2 to) {
   for (float t = 0; t <= len; t += 4.0f)
     if (a->is_solid(AreaView::world_to_tile(from + (to - from) * (t / len)))) return true;
   return false;
+}
+
+// Whether a HUD control that takes the pointer lies at (or just around) the screen point: a
+// click there presses it and walks nowhere.
+bool under_hud(Vec2 screen) {
+  GameUI* h = GameUI::instance.get();
+  bool hit = false;
+  std::function<void(Node*)> visit = [&](Node* n) {
+    if (hit) return;
+    if (auto* c = dynamic_cast<ui::Control*>(n)) {
+      if (!c->visible()) return;
+      if (c->mouse_filter() == ui::MouseFilter::Stop && c->global_rect().grow(4).has_point(screen)) {
+        hit = true;
+        return;
+      }
+    }
+    for (const auto& child : n->children()) visit(child.get());
+  };
+  if (h) visit(h);
+  return hit;
 }
 
 }  // namespace
@@ -123,7 +146,7 @@ Task<void> WorldWalkRun::walk_by_click(WorldRoot* root) {
     if (exits.contains(c)) continue;
     const Vec2 w = AreaView::tile_to_world(c);
     const Vec2 s = engine.world_to_screen(w);
-    if (s.x < 24 || s.y < 24 || s.x > view.x - 24 || s.y > view.y - 24) continue;
+    if (s.x < 24 || s.y < 24 || s.x > view.x - 24 || s.y > view.y - 24 || under_hud(s)) continue;
     const float d = w.distance_to(from);
     if (d > 160.0f) continue;
     const float score = d + (line_blocked(a, from, w) ? 1000.0f : 0.0f);
