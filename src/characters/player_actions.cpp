@@ -5,6 +5,8 @@
 #include <limits>
 
 #include "characters/player_character.hpp"
+#include "characters/emote_bubble.hpp"
+#include "characters/layered_character.hpp"
 #include "characters/rest_piece.hpp"
 #include "core/game_data.hpp"
 #include "core/rules/game_rules.hpp"
@@ -195,7 +197,7 @@ void PlayerCharacter::work_tick(const std::string& fx, Vec2 point, int index, do
 }
 
 void PlayerCharacter::emote(const std::string& name) {
-  // The own bubble shows it once the figure wears its look.
+  bubble->show_emote(name);
   if (_s.partner) _s.partner->send_emote(name);
   if (name == "wave") {
     play("wave");
@@ -255,7 +257,7 @@ Task<void> PlayerCharacter::rest_task(Ref<PlayerCharacter> self, std::string kin
                                                    object_id;
   if (jbool(answer, "ok") && still) s.ui().set_rest_context(kind);
   if (kind != "sleep") co_return;
-  // The own bubble shows "sleepy" once the figure wears its look.
+  self->bubble->show_emote("sleepy");
   Partner* partner = s.partner;
   if (!partner || !partner->online || partner->rest_kind != "sleep" || partner->rest_object != object_id) co_return;
   Json nap = Json::object();
@@ -272,6 +274,7 @@ void PlayerCharacter::apply_bed_pose() {
   const RestPiece::Pose pose = piece->sleep_pose(piece->sleeper_side(true));
   set_position(pose.pos);
   _look_rotation = pose.rot;
+  if (character) character->set_rotation(_look_rotation);
 }
 
 void PlayerCharacter::end_rest_in_place() {
@@ -280,6 +283,7 @@ void PlayerCharacter::end_rest_in_place() {
   _rest_on.reset();
   set_z_index(0);
   _look_rotation = 0.0f;
+  if (character) character->set_rotation(0.0f);
   Json payload = Json::object();
   payload["k"] = "";
   payload["o"] = "";

@@ -4,6 +4,8 @@
 #include <string>
 #include <vector>
 
+#include "characters/emote_bubble.hpp"
+#include "characters/layered_character.hpp"
 #include "characters/player_character.hpp"
 #include "characters/rest_piece.hpp"
 #include "core/config.hpp"
@@ -212,9 +214,28 @@ TEST_F(PlayerActionsTest, RestingPlacesThePlayerAndTheServersYesOffersTheRestBut
   EXPECT_EQ(p->is_resting(), "sleep");
   EXPECT_EQ(ui.rest_contexts.back(), "");
   EXPECT_FLOAT_EQ(p->look_rotation(), 1.5708f);
+  EXPECT_FLOAT_EQ(p->character->rotation(), 1.5708f);
+  EXPECT_EQ(p->bubble->emote(), "sleepy");  // whatever the answer
   p->interact_nearest();  // wakes up
   EXPECT_EQ(p->is_resting(), "");
   EXPECT_FLOAT_EQ(p->look_rotation(), 0.0f);
+  EXPECT_FLOAT_EQ(p->character->rotation(), 0.0f);
+}
+
+TEST_F(PlayerActionsTest, AnEmoteShowsInTheOwnBubbleAndAWaveHoldsThePlayerForASecond) {
+  in_area("bedroom", {2, 6});
+  for (const char* name : {"happy", "wave"}) {
+    const double start = now();
+    p->emote(name);
+    EXPECT_EQ(p->bubble->emote(), name);
+    EXPECT_EQ(p->bubble->position(), Vec2(0, -34));
+    const bool wave = std::string(name) == "wave";
+    EXPECT_EQ(p->animation(), wave ? "wave" : "idle") << name;
+    if (wave) EXPECT_NEAR(p->lock_until() - start, 1.0, 1e-9);
+  }
+  int bubbles = 0;
+  for (const auto& c : p->children()) bubbles += dynamic_cast<EmoteBubble*>(c.get()) != nullptr;
+  EXPECT_EQ(bubbles, 1);
 }
 
 TEST_F(PlayerActionsTest, OnlyTheSecondSleeperInTheSameBedAsksForTheNap) {
