@@ -10,6 +10,7 @@
 #include "app/app.hpp"
 #include "app/autotests.hpp"
 #include "app/autotests/page_bridge_run.hpp"
+#include "app/autotests/page_hosted_run.hpp"
 #include "app/autotests/page_keys_run.hpp"
 #include "app/autotests/page_sandbox_run.hpp"
 #include "app/autotests/page_tab_run.hpp"
@@ -97,9 +98,11 @@ int main() {
   p->sound = tw::platform::open_audio_device();
 
   tw::register_autotests();
-  // The page bridge's own checks, the page's keys, the tab lock and the shared sandbox need a page: only the browser build has them.
+  // The page bridge's own checks, the page's keys, the tab lock, the shared sandbox and hosted play need a page: only the browser build has them.
   tw::App::register_autotest("page_bridge",
                              [](tw::App& app) { return std::make_unique<tw::PageBridgeRun>(app, "page_bridge"); });
+  tw::App::register_autotest("page_hosted",
+                             [](tw::App& app) { return std::make_unique<tw::PageHostedRun>(app, "page_hosted"); });
   tw::App::register_autotest("page_keys",
                              [](tw::App& app) { return std::make_unique<tw::PageKeysRun>(app, "page_keys"); });
   tw::App::register_autotest("page_sandbox",

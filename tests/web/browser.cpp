@@ -53,9 +53,6 @@ void Child::stop() {
   out_fd = -1;
 }
 
-namespace {
-
-// Starts argv with its own process group; its output goes to a pipe when `capture`, else away.
 bool spawn(Child& child, const std::vector<std::string>& argv, bool capture) {
   int fds[2] = {-1, -1};
   if (capture && ::pipe(fds) != 0) return false;
@@ -80,6 +77,8 @@ bool spawn(Child& child, const std::vector<std::string>& argv, bool capture) {
   }
   return true;
 }
+
+namespace {
 
 bool on_path(const std::string& program) {
   const char* path = std::getenv("PATH");

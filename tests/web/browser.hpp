@@ -29,6 +29,10 @@ struct Child {
   void stop();
 };
 
+// Starts argv in a process group of its own; its stdout and stderr go to out_fd when
+// `capture`, else away. False when it could not be started.
+bool spawn(Child& child, const std::vector<std::string>& argv, bool capture);
+
 // One tab: its DevTools session, what its console said, and its uncaught exceptions.
 struct Tab {
   std::string target_id, session_id;

@@ -3,15 +3,18 @@
 // a real page run there as the "page_bridge" scripted run.
 #include <gtest/gtest.h>
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <map>
 #include <set>
 #include <string>
 
 #include "engine/gfx/image.hpp"
+#include "support/temp_dir.hpp"
 #include "web/browser.hpp"
 
 namespace tw::webtest {
@@ -201,6 +204,70 @@ TEST_F(InBrowser, TwoProfilesSavingInTurnsOnOneSandboxLoseNothing) {
   for (Tab* tab : {a, b}) {
     ASSERT_TRUE(ended(tab)) << lines(tab->console);
     EXPECT_NE(result_line(tab, "page_sandbox").find(" passed, 0 failed"), std::string::npos) << lines(tab->console);
+    EXPECT_TRUE(tab->exceptions.empty()) << lines(tab->exceptions);
+    EXPECT_TRUE(tab->console_errors.empty()) << lines(tab->console_errors);
+  }
+}
+
+// Hosted play from two pages against the service on loopback, which lets the page's origin
+// call it: A and B sign up by e-mail, A makes a world and an invite, B joins it, and each
+// sees the other's presence on the world's realtime channel.
+TEST_F(InBrowser, TwoPagesPlayHostedTogetherAgainstTheService) {
+  testing::TempDir data;
+  std::string origin = browser.base_url();
+  origin.pop_back();  // no trailing "/"
+  ::setenv("TANSYWICK_SERVICE_PORT", "0", 1);
+  ::setenv("TANSYWICK_SERVICE_DATA_DIR", data.path.c_str(), 1);
+  ::setenv("TANSYWICK_SERVICE_RESOURCE_ROOT", TANSY_SOURCE_DIR, 1);
+  ::setenv("TANSYWICK_SERVICE_PASSWORD_ITERATIONS", "1000", 1);
+  ::setenv("TANSYWICK_SERVICE_CORS_ORIGINS", origin.c_str(), 1);
+  Child service;
+  ASSERT_TRUE(spawn(service, {TANSY_SERVICE_BIN}, true));
+  std::string said;
+  int port = 0;
+  browser.wait_for(
+      [&] {
+        char buf[512];
+        pollfd p{service.out_fd, POLLIN, 0};
+        if (::poll(&p, 1, 0) > 0) {
+          const ssize_t n = ::read(service.out_fd, buf, sizeof buf);
+          if (n > 0) said.append(buf, size_t(n));
+        }
+        const size_t at = said.find("listening on 127.0.0.1:");
+        if (at != std::string::npos && said.find('\n', at) != std::string::npos)
+          port = std::atoi(said.c_str() + at + 23);
+        return port > 0;
+      },
+      20.0);
+  ASSERT_GT(port, 0) << said;
+  const std::string service_url = "http://127.0.0.1:" + std::to_string(port);
+  const std::string hosted = "&supabase_url=" + service_url + "&supabase_anon_key=tansywick-public-key&api_base_url=" + service_url;
+
+  Tab* a = browser.open("?autotest=page_hosted&profile=A&email=wren@example.com" + hosted);
+  ASSERT_NE(a, nullptr) << browser.error();
+  const std::string asked = "page_hosted: invite ";
+  std::string code;
+  ASSERT_TRUE(browser.wait_for(
+      [&] {
+        for (const std::string& line : a->console)
+          if (line.rfind(asked, 0) == 0) code = line.substr(asked.size());
+        return !code.empty() || !result_line(a, "page_hosted").empty();
+      },
+      120.0))
+      << lines(a->console);
+  ASSERT_FALSE(code.empty()) << lines(a->console);
+
+  Tab* b = browser.open("?autotest=page_hosted&profile=B&email=ash@example.com&invite=" + code + hosted);
+  ASSERT_NE(b, nullptr) << browser.error();
+  auto ended = [&](Tab* tab) { return !result_line(tab, "page_hosted").empty(); };
+  // The browser gives frames only to the tab in front: they take turns.
+  for (int turn = 0; turn < 240 && !(ended(a) && ended(b)); ++turn) {
+    browser.call("Page.bringToFront", Json::object(), turn % 2 == 0 ? a : b);
+    browser.wait_for([] { return false; }, 0.25);
+  }
+  for (Tab* tab : {a, b}) {
+    ASSERT_TRUE(ended(tab)) << lines(tab->console);
+    EXPECT_NE(result_line(tab, "page_hosted").find(" passed, 0 failed"), std::string::npos) << lines(tab->console);
     EXPECT_TRUE(tab->exceptions.empty()) << lines(tab->exceptions);
     EXPECT_TRUE(tab->console_errors.empty()) << lines(tab->console_errors);
   }
