@@ -39,7 +39,7 @@ std::string format(const char* fmt, double a, double b, double c, double d = 0.0
 }
 
 class InBrowser : public ::testing::Test {
- protected:
+ public:
   Browser browser;
 
   void SetUp() override {
@@ -101,21 +101,20 @@ TEST_F(InBrowser, TheStartupRunPassesInThePageAndItsFrameIsOnTheCanvas) {
                 jnum(timing, "worstMs")));
 }
 
-// A new player's way in, played in the page on the offline sandbox: signed in, a character
-// and a world made, every area entered and walked by keys and by clicks; each sandbox call
-// goes through the page's Web Lock.
-TEST_F(InBrowser, TheWorldWalkRunPlaysOnTheSandboxInThePage) {
-  Tab* tab = run("world_walk", "&profile=A&backend=local");
+// A desktop scripted run played in the page on the offline sandbox, each sandbox call through
+// the page's Web Lock: it passes with nothing on the console's error side, its last picture is
+// drawn by WebGL (many colours, not one cleared canvas), and the page's timing is recorded.
+void play_in_page(InBrowser& t, Browser& browser, const std::string& name, const std::string& label) {
+  Tab* tab = t.run(name, "&profile=A&backend=local");
   ASSERT_NE(tab, nullptr);
-  const std::string result = result_line(tab, "world_walk");
+  const std::string result = InBrowser::result_line(tab, name);
   EXPECT_TRUE(result.size() > 0 && result.find(" passed, 0 failed") != std::string::npos) << lines(tab->console);
   EXPECT_TRUE(tab->exceptions.empty()) << lines(tab->exceptions);
   EXPECT_TRUE(tab->console_errors.empty()) << lines(tab->console_errors);
 
-  // The last area drawn by WebGL: many colours, not one cleared canvas.
-  ASSERT_TRUE(browser.screenshot(tab, "world_walk"));
+  ASSERT_TRUE(browser.screenshot(tab, name));
   gfx::Image shot;
-  ASSERT_TRUE(gfx::load_png(std::string(TANSY_SOURCE_DIR) + "/build-art/web/world_walk.png", shot));
+  ASSERT_TRUE(gfx::load_png(std::string(TANSY_SOURCE_DIR) + "/build-art/web/" + name + ".png", shot));
   std::set<uint32_t> colours;
   for (int y = 0; y < shot.height; y += 8)
     for (int x = 0; x < shot.width; x += 8) colours.insert(shot.pixel(x, y));
@@ -123,9 +122,17 @@ TEST_F(InBrowser, TheWorldWalkRunPlaysOnTheSandboxInThePage) {
 
   const Json timing = browser.evaluate(tab, "tansywickPage.timing");
   const double frames = jnum(timing, "frames");
-  record(format("web world walk: %.0f frames, mean work %.2f ms, worst %.2f ms", frames,
+  record(format(("web " + label + ": %.0f frames, mean work %.2f ms, worst %.2f ms").c_str(), frames,
                 frames > 0 ? jnum(timing, "workMs") / frames : 0.0, jnum(timing, "worstMs")));
 }
+
+// A new player's way in: signed in, a character and a world made, every area entered and
+// walked by keys and by clicks.
+TEST_F(InBrowser, TheWorldWalkRunPlaysOnTheSandboxInThePage) { play_in_page(*this, browser, "world_walk", "world walk"); }
+
+// The HUD on a new player's world: its pills and buttons, the keys that open panels, the
+// Interact button and the stick.
+TEST_F(InBrowser, TheHudTourRunPlaysInThePage) { play_in_page(*this, browser, "hud_tour", "HUD tour"); }
 
 // Keys as the player's keyboard makes them, through the page's own key events: the run names
 // the key, this holds it for half a second and lets go.
