@@ -57,7 +57,39 @@ Task<void> PageBridgeRun::script() {
   co_await check_tab_lock();
   co_await check_crypto();
   co_await check_web_lock();
+  check_page_events();
   check_files();
+}
+
+void PageBridgeRun::check_page_events() {
+  // The keepalive request as the page's fetch receives it (a stand-in fetch records it).
+  (void)WebPlatform::eval(
+      "window.__fetches = []; window.__fetch = window.fetch; window.fetch = function (url, o) {"
+      " __fetches.push({url: url, method: o.method, headers: o.headers, body: o.body, keepalive: o.keepalive});"
+      " return Promise.resolve(new Response('')); }");
+  const std::string url = "https://api.example/rpc/ping?a=\"b\"</script>";
+  WebPlatform::keepalive_post(url, {"Content-Type: application/json", " X-Check :  a:b ", "no colon here"},
+                              Json{{"note", "it's \"quoted\" \xE2\x80\xA8"}});
+  const Json sent = WebPlatform::eval("window.fetch = window.__fetch; __fetches");
+  check(sent.is_array() && sent.size() == 1 && jstr(sent[0], "url") == url && jstr(sent[0], "method") == "POST" &&
+            jbool(sent[0], "keepalive") &&
+            jget(sent[0], "headers") == Json::array({Json::array({"Content-Type", "application/json"}),
+                                                    Json::array({"X-Check", "a:b"})}) &&
+            jstr(sent[0], "body") == Json{{"note", "it's \"quoted\" \xE2\x80\xA8"}}.dump(),
+        "keepalive_post sends the address, the split header lines and the body as JSON, with keepalive");
+
+  // Visibility: shown again, hidden, and the page being left, each to its callback.
+  auto seen = std::make_shared<std::vector<std::string>>();
+  WebPlatform::on_visibility([seen](bool closing) { seen->push_back(closing ? "closing" : "hidden"); },
+                             [seen] { seen->push_back("visible"); });
+  (void)WebPlatform::eval(
+      "document.dispatchEvent(new Event('visibilitychange'));"
+      "Object.defineProperty(document, 'visibilityState', {value: 'hidden', configurable: true});"
+      "document.dispatchEvent(new Event('visibilitychange'));"
+      "delete document.visibilityState;"
+      "window.dispatchEvent(new Event('pagehide'));");
+  check(*seen == std::vector<std::string>{"visible", "hidden", "closing"},
+        "visibility changes and leaving the page reach their callbacks");
 }
 
 Task<void> PageBridgeRun::check_strings() {

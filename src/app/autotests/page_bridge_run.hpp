@@ -19,6 +19,7 @@ class PageBridgeRun : public Autotest {
   Task<void> check_tab_lock();
   Task<void> check_crypto();
   Task<void> check_web_lock();
+  void check_page_events();
   void check_files();
 };
 
