@@ -2,6 +2,7 @@
 // Device facilities the platform may or may not have. The base class is the "absent" form:
 // every call is a harmless no-op, so logic and tests never need a real device.
 #include <string>
+#include <vector>
 
 namespace tw {
 
@@ -19,8 +20,12 @@ class DeviceServices {
   virtual void show_virtual_keyboard(bool /*show*/) {}
   // Turns on text input events (and the on-screen keyboard where there is one).
   virtual void set_text_input(bool /*on*/) {}
-  // Shows an address outside the game (the browser opens a new tab); nothing where there is none.
-  virtual void open_url(const std::string& /*url*/) {}
+  // Opens a web address in the system's browser (in a browser, a new tab); false when there
+  // is none to open it.
+  virtual bool open_url(const std::string& /*url*/) { return false; }
+  // Starts another copy of this program with these arguments (development: a second local
+  // player); false where that cannot be done.
+  virtual bool start_copy(const std::vector<std::string>& /*args*/) { return false; }
 
  private:
   std::string _clipboard;  // a process-local clipboard stands in when there is none

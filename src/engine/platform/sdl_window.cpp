@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "core/log.hpp"
+#include "engine/platform/spawn.hpp"
 
 namespace tw::platform {
 
@@ -156,6 +157,7 @@ void SdlWindow::set_title(const std::string& title) {
 }
 
 void SdlWindow::poll_events(std::vector<InputEvent>& out) {
+  reap_children();
   SDL_Event ev;
   while (SDL_PollEvent(&ev)) {
     InputEvent e;
@@ -283,6 +285,15 @@ void SdlWindow::set_text_input(bool on) {
     SDL_StartTextInput();
   else
     SDL_StopTextInput();
+}
+
+bool SdlWindow::open_url(const std::string& url) {
+  if (url.empty()) return false;
+  return SDL_OpenURL(url.c_str()) == 0;
+}
+
+bool SdlWindow::start_copy(const std::vector<std::string>& args) {
+  return spawn_program(own_executable(), args) > 0;
 }
 
 }  // namespace tw::platform

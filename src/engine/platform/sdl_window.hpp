@@ -53,6 +53,10 @@ class SdlWindow : public DeviceServices {
   std::string clipboard_get() override;
   void clipboard_set(const std::string& text) override;
   void set_text_input(bool on) override;
+  // The system's handler for the address (no shell in between).
+  bool open_url(const std::string& url) override;
+  // This program's own file started again with the arguments.
+  bool start_copy(const std::vector<std::string>& args) override;
 
  private:
   void refresh_size();

@@ -265,6 +265,9 @@ void WebCanvas::show_virtual_keyboard(bool show) {
 
 void WebCanvas::set_text_input(bool on) { _text_on = on; }
 
-void WebCanvas::open_url(const std::string& url) { _page.open_url(url); }
+bool WebCanvas::open_url(const std::string& url) {
+  _page.open_url(url);
+  return true;
+}
 
 }  // namespace tw::platform

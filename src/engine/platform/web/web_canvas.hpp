@@ -40,7 +40,7 @@ class WebCanvas : public DeviceServices {
   int virtual_keyboard_height() const override;
   void show_virtual_keyboard(bool show) override;
   void set_text_input(bool on) override;
-  void open_url(const std::string& url) override;
+  bool open_url(const std::string& url) override;
 
   // Event handlers (called from the page's callbacks).
   bool on_key(int type, const void* event);
