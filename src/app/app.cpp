@@ -25,6 +25,8 @@
 #include "networking/supabase_backend.hpp"
 #include "networking/ws_client.hpp"
 #include "ui/interface_link.hpp"
+#include "ui/notify.hpp"
+#include "ui/router.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 #include "world/tile_factory.hpp"
@@ -55,7 +57,7 @@ constexpr double CLOSE_GRACE_SECONDS = 1.5;
 
 }  // namespace
 
-// Until the notifications exist the player's toasts go to the log; sounds play.
+// Before the notifications exist (and after they are gone) the player's toasts go to the log.
 class App::LogNotifier : public NetNotifier {
  public:
   explicit LogNotifier(App& app) : _app(app) {}
@@ -124,6 +126,12 @@ App::App(Engine& engine, audio::AudioDevice& audio_device, AppOptions opts)
   ph.info = [this](const std::string& text, const std::string& icon) { _ui_link->info(text, icon); };
   ph.hint = [this](const std::string& key, const std::string& text, const std::string& icon, double every_hours,
                    bool as_warning) { return _ui_link->hint(key, text, icon, every_hours, as_warning); };
+  ph.resync = [this] {
+    if (_router) _router->resync();
+  };
+  ph.session_ping = [this](const std::string&) {
+    if (_router) _router->ping(false);
+  };
   _partner = std::make_unique<Partner>(*_data, *_world, *_clock, *_realtime, ph);
   _tiles = std::make_unique<TileFactory>(*_data);
 
@@ -134,6 +142,9 @@ App::App(Engine& engine, audio::AudioDevice& audio_device, AppOptions opts)
 
 App::~App() {
   _links.clear();
+  _net->set_notifier(_log_notifier.get());
+  _ui_link->notify = nullptr;
+  _ui_link->router = nullptr;
   if (auto* local = dynamic_cast<LocalBackend*>(&_net->impl())) local->broadcast = nullptr;
   // The kit and theme hold pointers into this program's services.
   UIKit::set_services({});
@@ -141,6 +152,8 @@ App::~App() {
   // Nodes hold services by pointer: they go before the services do.
   Node* root = _engine.root();
   while (!root->children().empty()) root->remove_child(root->children().back().get());
+  _notify = nullptr;
+  _router = nullptr;
 }
 
 void App::connect_services() {
@@ -181,13 +194,22 @@ void App::connect_services() {
   _services.tiles = _tiles.get();
   _services.ui_link = _ui_link.get();
   _ui_link->services = &_services;
+
+  // The interface's two services, in this order; both live under the root for the run.
+  _notify = _engine.root()->add(std::make_unique<Notify>(_services));
+  _router = _engine.root()->add(std::make_unique<Router>(_services, _user_dir));
+  _ui_link->notify = _notify;
+  _ui_link->router = _router;
+  set_notifier(_notify);
 }
 
-void App::set_notifier(NetNotifier* notifier) { _net->set_notifier(notifier ? notifier : _log_notifier.get()); }
+void App::set_notifier(NetNotifier* notifier) {
+  NetNotifier* fallback = _notify ? static_cast<NetNotifier*>(_notify) : _log_notifier.get();
+  _net->set_notifier(notifier ? notifier : fallback);
+}
 
 bool App::start() {
   _audio->start();
-  UITheme::apply(_settings->get_bool("high_contrast"), &_engine);
   log::info("Tansywick " + _config->app_version() + " | " + _config->describe());
   return open_first_scene();
 }
@@ -205,8 +227,8 @@ bool App::open_first_scene() {
     run->set_name("Autotest");
     _engine.root()->add_child(std::move(run));
   }
-  // Until the screens exist the program opens on an empty scene.
-  _engine.root()->add_child(std::make_unique<Node>("Start"));
+  // The scripted run plays the program as a player would, from the title screen on.
+  _router->start();
   return true;
 }
 

@@ -26,8 +26,10 @@ class InterfaceLink;
 class NetNotifier;
 class Net;
 class Node;
+class Notify;
 class Partner;
 class Realtime;
+class Router;
 class Settings;
 class TileFactory;
 class World;
@@ -57,8 +59,8 @@ class App {
   App(const App&) = delete;
   App& operator=(const App&) = delete;
 
-  // Opens the first scene (or the configured autotest). False when the program cannot run:
-  // exit_code() says how it ended.
+  // Opens the start screen (and the configured autotest beside it). False when the program
+  // cannot run: exit_code() says how it ended.
   bool start();
   // One frame of dt seconds: the scheduler, the clock, the realtime channel, audio, the
   // engine's step and the drawing into its renderer.
@@ -87,6 +89,8 @@ class App {
   Realtime& realtime() { return *_realtime; }
   Partner& partner() { return *_partner; }
   InterfaceLink& ui_link() { return *_ui_link; }
+  Notify& notify() { return *_notify; }
+  Router& router() { return *_router; }
   GameServices& services() { return _services; }
   const std::string& user_data_dir() const { return _user_dir; }
 
@@ -96,7 +100,8 @@ class App {
   // screens route there themselves.
   WorldRoot* open_world_scene();
 
-  // Who tells the player about failed actions (the toasts); not owned, null for the log.
+  // Who tells the player about failed actions (the toasts); not owned, null for the
+  // program's own notifications.
   void set_notifier(NetNotifier* notifier);
 
  private:
@@ -127,6 +132,9 @@ class App {
   std::unique_ptr<LogNotifier> _log_notifier;
   std::unique_ptr<InterfaceLink> _ui_link;
   GameServices _services;
+  // Nodes under the engine's root (the tree owns them); they live for the whole run.
+  Notify* _notify = nullptr;
+  Router* _router = nullptr;
   ConnectionScope _links;
   bool _finished = false;
   bool _closing = false;

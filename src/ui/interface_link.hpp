@@ -12,16 +12,30 @@
 
 namespace tw {
 
+class Notify;
+class Router;
+
 class InterfaceLink : public UiLink {
  public:
-  // Where toasts go until the notifications exist: (text, kind, icon), kind "info",
-  // "success", "warning" or "error".
+  // Not owned; either may be null (then the harmless answers, and toasts go to `toast`).
+  Notify* notify = nullptr;
+  Router* router = nullptr;
+  // Where toasts go without the notifications: (text, kind, icon), kind "info", "success",
+  // "warning" or "error".
   std::function<void(const std::string&, const std::string&, const std::string&)> toast;
 
-  void info(const std::string& text, const std::string& icon = "") override { send(text, "info", icon); }
-  void success(const std::string& text, const std::string& icon = "") override { send(text, "success", icon); }
-  void warn(const std::string& text, const std::string& icon = "") override { send(text, "warning", icon); }
-  void error(const std::string& text, const std::string& icon = "") override { send(text, "error", icon); }
+  void info(const std::string& text, const std::string& icon = "") override;
+  void success(const std::string& text, const std::string& icon = "") override;
+  void warn(const std::string& text, const std::string& icon = "") override;
+  void error(const std::string& text, const std::string& icon = "") override;
+  bool hint(const std::string& key, const std::string& text, const std::string& icon = "",
+            double every_hours = 24.0, bool as_warning = false) override;
+  void mark_hint(const std::string& key) override;
+
+  Json character() const override;
+  Json away_items() const override;
+  void clear_away_items() override;
+  bool tester() const override;
 
   // What the world scene's HUD is made with (not owned; no HUD without it).
   GameServices* services = nullptr;
@@ -66,9 +80,7 @@ class InterfaceLink : public UiLink {
   }
 
  private:
-  void send(const std::string& text, const char* kind, const std::string& icon) {
-    if (toast) toast(text, kind, icon);
-  }
+  void send(const std::string& text, const char* kind, const std::string& icon);
 };
 
 }  // namespace tw

@@ -20,6 +20,7 @@
 #include "networking/realtime.hpp"
 #include "support/relay_ports.hpp"
 #include "support/temp_dir.hpp"
+#include "ui/notify.hpp"
 
 namespace tw {
 namespace {
@@ -112,9 +113,7 @@ TEST_F(AppTest, AFailedActionReachesTheNotifierAndASettingsChangeTheBuses) {
   const int plays_before = a.sound.plays;
   Json answer = await(a, a.app->net().action("fetch_water"));
   EXPECT_FALSE(jbool(answer, "ok"));
-  bool toasted = false;
-  for (const std::string& m : logged) toasted = toasted || m.rfind("toast (", 0) == 0;
-  EXPECT_TRUE(toasted) << "the program's notifier says what went wrong";
+  EXPECT_EQ(a.app->notify().visible_texts().size(), 1u) << "the program's notifier says what went wrong";
   EXPECT_GT(a.sound.plays, plays_before) << "and plays its sound";
 
   RecordingNotifier rec;

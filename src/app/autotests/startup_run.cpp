@@ -7,8 +7,9 @@
 namespace tw {
 
 Task<void> StartupRun::script() {
-  check(app.engine().root()->get_node("Start") != nullptr, "the first scene is open");
   check(app.data().items.size() > 0, "the game data is loaded");
+  const bool titled = co_await until([this] { return app.engine().tree().current_screen_name() == "title"; }, 5.0);
+  check(titled, "the title screen opens");
   co_await seconds(0.5);
   shot("first_scene");
   check(app.engine().frame() > 10, "frames are drawn");

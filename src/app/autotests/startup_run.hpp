@@ -1,5 +1,5 @@
 #pragma once
-// The program starts, draws its first scene off-screen or in a window, and ends cleanly.
+// The program starts, draws its title screen off-screen or in a window, and ends cleanly.
 #include "app/autotest.hpp"
 
 namespace tw {
