@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/app.hpp"
+#include "app/autotests/entry_flow.hpp"
 #include "app/autotests/hud_tour_run.hpp"
 #include "app/autotests/startup_run.hpp"
 #include "app/autotests/world_walk_run.hpp"
@@ -16,6 +17,7 @@ static void add(const char* name) {
 
 void register_autotests() {
   add<StartupRun>("startup");
+  add<EntryFlow>("entry_flow");
   add<WorldWalkRun>("world_walk");
   add<HudTourRun>("hud_tour");
 }
