@@ -227,7 +227,6 @@ bool App::open_first_scene() {
     run->set_name("Autotest");
     _engine.root()->add_child(std::move(run));
   }
-  // The scripted run plays the program as a player would, from the title screen on.
   _router->start();
   return true;
 }

@@ -113,8 +113,10 @@ void Router::start() {
     _services.analytics->track("game_started", props);
   }
 
-  // The start screen hands over one frame after it showed.
-  if (_services.scheduler) {
+  // The start screen hands over one frame after it showed; a scripted run opens what it
+  // plays itself.
+  const bool scripted = _services.config && !_services.config->autotest().empty();
+  if (_services.scheduler && !scripted) {
     auto open_title = [](Router* self, std::shared_ptr<bool> alive) -> Task<void> {
       co_await self->_services.scheduler->next_frame();
       if (*alive) self->go("title");
@@ -544,8 +546,11 @@ void Router::lift_for_keyboard() {
   if (!target) target = field->top_control();
   if (_lifted.get() != target) drop_lift();
   auto* layer = dynamic_cast<CanvasLayer*>(target);
-  // The keyboard's top in view units (the platform reports its height in the view's pixels).
-  const float top = engine->viewport_size().y - float(keyboard);
+  // The keyboard's top in view units; the platform reports its height in window pixels.
+  const float view_h = engine->viewport_size().y;
+  const int window_h = engine->device().window_height();
+  const float window = window_h > 0 ? float(window_h) : view_h;
+  const float top = (window - float(keyboard)) / window * view_h;
   // A lifted layer's offset is not part of the field's rectangle; a moved control's is.
   const float bottom = field->global_rect().end().y + (layer ? layer->offset().y : 0.0f);
   const float gap = bottom + 4.0f - top;

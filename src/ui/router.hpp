@@ -57,7 +57,7 @@ class Router : public Node {
   Json away_items = Json::array();
 
   // The start: the theme, the browser's tab lock, "game_started", and one frame later the
-  // title screen.
+  // title screen (unless a scripted run is configured: it opens its own first screen).
   void start();
 
   // Fades to the screen (a key of SCREENS). A change asked for while one runs waits until

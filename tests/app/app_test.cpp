@@ -21,6 +21,8 @@
 #include "support/relay_ports.hpp"
 #include "support/temp_dir.hpp"
 #include "ui/notify.hpp"
+#include "ui/router.hpp"
+#include "ui/widgets/button.hpp"
 
 namespace tw {
 namespace {
@@ -51,12 +53,14 @@ struct Instance {
   CountingDevice sound;
   std::unique_ptr<App> app;
 
-  Instance(gfx::TextureCache& textures, const std::string& dir, const std::string& profile, int relay_base)
+  Instance(gfx::TextureCache& textures, const std::string& dir, const std::string& profile, int relay_base,
+           const std::vector<std::string>& args = {})
       : harness({640, 360}, &textures) {
     AppOptions o;
     o.config.getenv = [](const std::string&) { return std::optional<std::string>(); };
     o.config.dev_build = true;
     o.config.args = {"--profile=" + profile};
+    o.config.args.insert(o.config.args.end(), args.begin(), args.end());
     o.user_data_dir = dir;
     o.relay_base_port = relay_base;
     app = std::make_unique<App>(harness.engine(), sound, std::move(o));
@@ -74,8 +78,8 @@ class AppTest : public ::testing::Test {
     log::set_sink(old_sink);
   }
 
-  Instance& add(const std::string& profile) {
-    instances.push_back(std::make_unique<Instance>(textures, dir.string(), profile, relay_base));
+  Instance& add(const std::string& profile, const std::vector<std::string>& args = {}) {
+    instances.push_back(std::make_unique<Instance>(textures, dir.string(), profile, relay_base, args));
     return *instances.back();
   }
 
@@ -96,6 +100,18 @@ class AppTest : public ::testing::Test {
     for (int i = 0; i < n; ++i)
       for (auto& in : instances) in->app->frame(1.0 / 60.0);
   }
+  // Steps every instance until cond holds, at most `seconds` of frames.
+  template <class F>
+  bool frames_until(F cond, double seconds) {
+    for (int i = 0; i < int(seconds * 60) && !cond(); ++i) frames(1);
+    return cond();
+  }
+  // Starts the session as the title screen does after a sign-in.
+  void enter(Instance& who) {
+    auto run = [](Router* r) -> Task<void> { (void)co_await r->enter_after_sign_in(); };
+    who.app->scheduler().spawn(run(&who.app->router()));
+  }
+  static std::string screen(Instance& who) { return who.harness.engine().tree().current_screen_name(); }
 
   testing::TempDir temp;
   const fs::path dir = temp.path;
@@ -170,6 +186,36 @@ TEST_F(AppTest, ThePartnersActionReachesTheMirrorThroughTheRelay) {
   frames(60);
   EXPECT_EQ(ann.world().version(), later);
   EXPECT_NE(ann.world().version(), bo.world().version());
+}
+
+// Profile B, started for automatic joining, makes its character and joins the world profile
+// A creates, by the invite file they share; A's invite screen sees B move in from B's
+// presence on the relay, before its own 5 s reload.
+TEST_F(AppTest, ASecondLocalPlayerJoinsTheFoundersWorldByItself) {
+  Instance& a = add("A");
+  Instance& b = add("B", {"--autojoin=1"});
+  for (Instance* in : {&a, &b}) {
+    ASSERT_TRUE(jbool(await(*in, in->app->auth().sign_in_with_google()), "ok"));
+    ASSERT_TRUE(jbool(await(*in, in->app->net().save_profile_details("1995-05-05", "female")), "ok"));
+  }
+  ASSERT_TRUE(jbool(await(a, a.app->net().save_character("Ann", Json::object())), "ok"));
+  enter(a);
+  enter(b);
+  ASSERT_TRUE(frames_until([&] { return screen(a) == "world_select" && !a.app->router().changing(); }, 3.0));
+  frames(150);
+  EXPECT_FALSE(b.app->world().has_world()) << "B waits for a code";
+  EXPECT_EQ(jstr(b.app->router().character, "name"), "Player B");
+
+  auto* create = dynamic_cast<ui::Button*>(a.harness.find_first_text("Create our world"));
+  ASSERT_NE(create, nullptr);
+  create->press();
+  ASSERT_TRUE(frames_until([&] { return screen(a) == "invite"; }, 3.0));
+  const double opened = a.app->engine().run_time();
+  ASSERT_TRUE(frames_until([&] { return a.harness.find_first_text("Player B moved in!") != nullptr; }, 4.8));
+  EXPECT_LT(a.app->engine().run_time() - opened, 5.0);
+  EXPECT_EQ(jstr(b.app->world().world(), "id"), jstr(a.app->world().world(), "id"));
+  // Both go on to the game: B at once, A 1.2 s after the line.
+  EXPECT_TRUE(frames_until([&] { return screen(a) == "game" && screen(b) == "game"; }, 3.0));
 }
 
 TEST_F(AppTest, AnUnknownScriptedRunEndsWithStatusTwo) {

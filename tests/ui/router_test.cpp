@@ -279,13 +279,18 @@ TEST_F(RouterTest, AFocusedFieldIsLiftedAboveTheOnScreenKeyboard) {
   f->grab_focus();
   s->h.step(2);
   EXPECT_EQ(layer->offset().y, 0.0f) << "no keyboard, no lift";
-  device.keyboard = 150;
-  s->h.step(2);
-  // The field's bottom (344) plus 4 sits on the keyboard's top (210).
-  EXPECT_NEAR(layer->offset().y, -138.0f, 1.0f);
-  device.keyboard = 0;
-  s->h.step(2);
-  EXPECT_EQ(layer->offset().y, 0.0f);
+  // The keyboard's height is in window pixels: 150 of a 360 window, or 300 of a 720 one
+  // shown at twice the size, both reach 210 in view units.
+  for (int window : {0, 720}) {
+    device.window = window;
+    device.keyboard = window ? 300 : 150;
+    s->h.step(2);
+    // The field's bottom (344) plus 4 sits on the keyboard's top (210).
+    EXPECT_NEAR(layer->offset().y, -138.0f, 1.0f) << "window " << window;
+    device.keyboard = 0;
+    s->h.step(2);
+    EXPECT_EQ(layer->offset().y, 0.0f);
+  }
   s->h.engine().set_device(nullptr);
 }
 

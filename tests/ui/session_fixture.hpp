@@ -69,6 +69,13 @@ class CountingBackend : public LocalBackend {
     if (auto it = canned.find(fn); it != canned.end()) co_return it->second;
     co_return co_await LocalBackend::call_fn(std::move(fn), std::move(args));
   }
+  Task<Json> recover_account(std::string email, std::string world_name, std::string birth_date,
+                             std::string new_password) override {
+    ++calls["recover_account"];
+    if (auto it = canned.find("recover_account"); it != canned.end()) co_return it->second;
+    co_return co_await LocalBackend::recover_account(std::move(email), std::move(world_name), std::move(birth_date),
+                                                     std::move(new_password));
+  }
 };
 
 // A device that records the addresses it was asked to open and can show a keyboard.
@@ -76,16 +83,18 @@ class RecordingDevice : public DeviceServices {
  public:
   std::vector<std::string> opened;
   int keyboard = 0;
+  int window = 0;
   bool open_url(const std::string& url) override {
     opened.push_back(url);
     return true;
   }
   int virtual_keyboard_height() const override { return keyboard; }
+  int window_height() const override { return window; }
 };
 
 struct Session {
   sandbox_test::TempDir dir;
-  Harness h{{640, 360}};
+  Harness h;
   Scheduler sched;
   std::unique_ptr<Config> config;
   std::unique_ptr<Settings> settings;
@@ -110,8 +119,10 @@ struct Session {
 
   // args: extra command-line options ("--autojoin=1"); docs: the game data (the small
   // sandbox set by default).
+  // pictures: the engine's texture cache (a drawing test's), its own when null.
   explicit Session(std::vector<std::string> args = {}, std::map<std::string, Json> docs = sandbox_test::docs(),
-                   std::string folder = "") {
+                   std::string folder = "", gfx::TextureCache* pictures = nullptr)
+      : h({640, 360}, pictures) {
     old_sink = log::set_sink([this](log::Level, const std::string& m) { logged.push_back(m); });
     const std::string at = folder.empty() ? dir.path : folder;
     ConfigInput in;

@@ -62,6 +62,8 @@ Task<bool> EntryFlow::choose(const std::string& picker_text, const std::string& 
 Task<void> EntryFlow::script() {
   bool ok = false;
   const std::string play = "Play (offline sandbox, profile A)";
+  // The program's start, as without a scripted run.
+  app.router().go("title");
   ok = co_await arrive(play);
   check(ok, "the title screen offers the offline sandbox");
   shot("title");

@@ -17,6 +17,8 @@ class DeviceServices {
   virtual bool is_handheld() const { return false; }
   // Height in window pixels of the on-screen keyboard while shown, else 0.
   virtual int virtual_keyboard_height() const { return 0; }
+  // The window's height in pixels; 0 when unknown (then taken as the view's height).
+  virtual int window_height() const { return 0; }
   virtual void show_virtual_keyboard(bool /*show*/) {}
   // Turns on text input events (and the on-screen keyboard where there is one).
   virtual void set_text_input(bool /*on*/) {}

@@ -10,7 +10,7 @@
 #include "ui/router.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
-#include "ui/widgets/style_box.hpp"
+#include "ui/widgets/style_box_flat.hpp"
 
 namespace tw {
 
