@@ -19,6 +19,7 @@
 #include "support/temp_dir.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
+#include "ui_render/golden.hpp"
 
 namespace tw {
 namespace {
@@ -155,21 +156,12 @@ void check_golden(const std::string& name, const std::function<void(Harness&, gf
     set_resource_root(old_root);
     ASSERT_TRUE(drawn);
   }
-  fs::path out = fs::temp_directory_path() / ("tansy_ui_" + name + (with_art ? "_art.png" : ".png"));
-  gfx::save_png(got, out.string());
-  if (with_art) GTEST_SKIP() << "drawn with the packaged art to " << out;
-  fs::path golden = fs::path(TANSY_SOURCE_DIR) / "tests/ui/golden" / (name + ".png");
-  const char* update = std::getenv("TANSY_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    ASSERT_TRUE(gfx::save_png(got, golden.string()));
-    GTEST_SKIP() << "golden picture written to " << golden;
+  if (with_art) {
+    fs::path out = fs::temp_directory_path() / ("tansy_ui_" + name + "_art.png");
+    gfx::save_png(got, out.string());
+    GTEST_SKIP() << "drawn with the packaged art to " << out;
   }
-  gfx::Image want;
-  ASSERT_TRUE(gfx::load_png(golden.string(), want)) << "no golden picture at " << golden << "; this run drew " << out;
-  gfx::ImageDiff d = gfx::compare_images(got, want, 24);
-  ASSERT_TRUE(d.same_size);
-  // Drivers round a little differently; a broken layout moves far more than this.
-  EXPECT_LE(d.pixels_over, got.width * got.height / 200) << "see " << out;
+  expect_golden(name, got);
 }
 
 TEST(UiGallery, MatchesTheGoldenPicture) {

@@ -1,0 +1,71 @@
+// The entry screens drawn through the real GLES2 renderer off-screen, as the router opens
+// them, and compared with the pictures kept under tests/ui/golden. Like the widget gallery
+// they use the plain fallbacks and the built-in font, so new art never moves them.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "core/paths.hpp"
+#include "engine/platform/egl_headless.hpp"
+#include "engine/platform/gles_renderer.hpp"
+#include "ui/session_fixture.hpp"
+#include "ui/ui_kit.hpp"
+#include "ui/ui_theme.hpp"
+#include "ui_render/golden.hpp"
+
+namespace tw {
+namespace {
+
+void check_screen(const std::string& name, const std::function<void(uitest::Session&)>& open) {
+  platform::HeadlessGl gl;
+  if (!gl.create()) GTEST_SKIP() << "no headless GL here: " << gl.error();
+  platform::GlesRenderer renderer(true);
+  ASSERT_TRUE(renderer.ok()) << renderer.error();
+
+  namespace fs = std::filesystem;
+  const std::string old_root = resource_root();
+  fs::path empty_root = fs::temp_directory_path() / ("tansy_screens_root_" + std::to_string(::getpid()));
+  fs::create_directories(empty_root);
+  set_resource_root(empty_root.string());
+  gfx::TextureCache cache;
+  gfx::Image got;
+  bool drawn = false;
+  {
+    uitest::Session s({}, sandbox_test::docs(), "", &cache);
+    s.h.engine().set_renderer(&renderer);
+    s.h.engine().set_clear_color(Color::black());
+    UITheme::set_texture_cache(&cache);
+    ui::Theme::set_project_default(UITheme::build(false));
+    UIKit::Services k;
+    k.textures = &cache;
+    UIKit::set_services(k);
+    open(s);
+    s.h.step(3);
+    drawn = s.h.engine().render() && renderer.read_pixels(got);
+    UITheme::set_texture_cache(nullptr);
+  }
+  set_resource_root(old_root);
+  fs::remove_all(empty_root);
+  ASSERT_TRUE(drawn);
+  expect_golden(name, got);
+}
+
+TEST(EntryScreens, TheTitleScreenMatchesItsGoldenPicture) {
+  check_screen("title_screen", [](uitest::Session& s) {
+    s.router->go("title");
+    ASSERT_TRUE(s.settled_on("title"));
+    ASSERT_TRUE(s.until([&] { return s.find_text("Play (offline sandbox, profile A)") != nullptr; }, 3.0));
+  });
+}
+
+TEST(EntryScreens, TheCharacterCreatorMatchesItsGoldenPicture) {
+  check_screen("character_creator", [](uitest::Session& s) {
+    s.router->go("character");
+    ASSERT_TRUE(s.settled_on("character"));
+  });
+}
+
+}  // namespace
+}  // namespace tw
