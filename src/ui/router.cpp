@@ -25,6 +25,7 @@
 #include "ui/screens/world_select_screen.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
+#include "world/world_root.hpp"
 
 namespace tw {
 
@@ -136,8 +137,9 @@ std::unique_ptr<Node> Router::make_screen(const std::string& key) {
 }
 
 std::unique_ptr<Node> Router::make_game_scene() {
-  // A plain stand-in until the world scene exists.
-  return std::make_unique<Node2D>("Game");
+  auto scene = std::make_unique<WorldRoot>(_services);
+  scene->set_name("Game");
+  return scene;
 }
 
 void Router::apply_theme(bool high_contrast) { UITheme::apply(high_contrast, _services.engine); }

@@ -97,7 +97,7 @@ class Router : public Node {
   // The update blocker for an "update_required" answer.
   void block_for_update(const Json& answer);
 
-  // Where the "game" screen comes from (the world scene once it exists).
+  // The "game" screen: the world scene.
   std::unique_ptr<Node> make_game_scene();
 
   Signal<const std::string&> screen_changed;

@@ -12,7 +12,7 @@
 #include "core/settings.hpp"
 #include "core/world.hpp"
 #include "engine/harness.hpp"
-#include "networking/sandbox_fixture.hpp"
+#include "support/temp_dir.hpp"
 #include "ui/session_fixture.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
@@ -25,7 +25,7 @@ namespace {
 constexpr double TEN_OCLOCK = 1772445600.0;
 
 struct NotifyTest : ::testing::Test {
-  sandbox_test::TempDir dir;
+  testing::TempDir dir;
   Harness h{{640, 360}};
   std::unique_ptr<Settings> settings;
   GameData data;
@@ -57,7 +57,7 @@ struct NotifyTest : ::testing::Test {
   // A new run over the same settings file.
   void restart() {
     remove();
-    settings = std::make_unique<Settings>(dir.path, "A");
+    settings = std::make_unique<Settings>(dir.path.string(), "A");
     settings->load();
     services.engine = &h.engine();
     services.settings = settings.get();

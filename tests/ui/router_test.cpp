@@ -241,7 +241,7 @@ TEST(RouterDevJoin, ASecondLocalPlayerJoinsTheFoundersWorldByItself) {
   Session a({"--profile=A"}, testing::world_test_docs());
   a.sign_in();
   ASSERT_TRUE(jbool(a.await(a.net->save_character("Ann", Json::object())), "ok"));
-  Session b({"--profile=B", "--autojoin=1"}, testing::world_test_docs(), a.dir.path);
+  Session b({"--profile=B", "--autojoin=1"}, testing::world_test_docs(), a.dir.path.string());
   b.sign_in();
   ASSERT_TRUE(jbool(b.await(b.net->save_profile_details("1995-05-05", "male")), "ok"));
   bool done = false;

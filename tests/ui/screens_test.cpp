@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/layered_character.hpp"
 #include "ui/profile_form.hpp"
 #include "ui/screens/character_creator.hpp"
 #include "ui/screens/title_screen.hpp"
@@ -62,6 +63,25 @@ TEST(CharacterCreatorScreen, OptionsCycleBothWaysAndAnEmptyLayerStartsAtTheEnds)
   c->cycle("accessory", +1);
   EXPECT_EQ(jstr(c->app, "accessory"), "scarf");
   EXPECT_EQ(c->position_text("accessory"), "0/0");
+}
+
+TEST(CharacterCreatorScreen, ThePreviewWearsTheLookAndTurnsEveryOnePointSixSeconds) {
+  Session s({}, five_hair_styles());
+  auto* c = open_screen<CharacterCreator>(s, "character");
+  ASSERT_NE(c, nullptr);
+  LayeredCharacter* preview = c->preview();
+  ASSERT_NE(preview, nullptr);
+  EXPECT_EQ(preview->scale(), (Vec2{6, 6}));
+  c->app["hair"] = "hair_04";
+  c->cycle("hair", +1);
+  EXPECT_EQ(jstr(preview->appearance(), "hair"), "hair_05");
+  EXPECT_EQ(preview->anim(), "wave");
+  const char* seen[] = {"up", "left", "right", "down"};
+  for (const char* facing : seen) {
+    s.h.advance(CharacterCreator::TURN_SECONDS);
+    EXPECT_EQ(preview->facing(), facing);
+    EXPECT_EQ(preview->anim(), std::string(facing) == "down" ? "wave" : "idle") << facing;
+  }
 }
 
 TEST(CharacterCreatorScreen, RandomPicksFromTheGendersPoolOnlyForTheLayersItNames) {

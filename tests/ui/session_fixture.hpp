@@ -31,6 +31,7 @@
 #include "networking/sandbox_fixture.hpp"
 #include "networking/ws_client.hpp"
 #include "support/relay_ports.hpp"
+#include "support/temp_dir.hpp"
 #include "ui/router.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
@@ -93,7 +94,7 @@ class RecordingDevice : public DeviceServices {
 };
 
 struct Session {
-  sandbox_test::TempDir dir;
+  testing::TempDir dir;
   Harness h;
   Scheduler sched;
   std::unique_ptr<Config> config;
@@ -124,7 +125,7 @@ struct Session {
                    std::string folder = "", gfx::TextureCache* pictures = nullptr)
       : h({640, 360}, pictures) {
     old_sink = log::set_sink([this](log::Level, const std::string& m) { logged.push_back(m); });
-    const std::string at = folder.empty() ? dir.path : folder;
+    const std::string at = folder.empty() ? dir.path.string() : folder;
     ConfigInput in;
     in.getenv = [](const std::string&) { return std::optional<std::string>(); };
     in.dev_build = true;

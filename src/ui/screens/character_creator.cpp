@@ -2,10 +2,10 @@
 
 #include <random>
 
+#include "characters/layered_character.hpp"
 #include "core/game_data.hpp"
 #include "core/strings.hpp"
 #include "core/world.hpp"
-#include "engine/scene/node2d.hpp"
 #include "networking/net.hpp"
 #include "ui/router.hpp"
 #include "ui/ui_kit.hpp"
@@ -66,7 +66,7 @@ void CharacterCreator::build() {
   area->set_h_size_flags(SizeShrinkCenter);
   area->set_v_size_flags(SizeShrinkCenter);
   area->set_mouse_filter(MouseFilter::Ignore);
-  auto preview = std::make_unique<Node2D>("Preview");
+  auto preview = std::make_unique<LayeredCharacter>(router().services(), "Preview");
   preview->set_position({75, 172});
   preview->set_scale({PREVIEW_SCALE, PREVIEW_SCALE});
   _preview = area->add(std::move(preview));
@@ -100,11 +100,13 @@ void CharacterCreator::process(double dt) {
   _turn_timer -= TURN_SECONDS;
   _turn = (_turn + 1) % 4;
   _facing = TURNS[_turn];
-  show_preview(_facing == "down" ? "wave" : "idle");
+  if (_preview) _preview->play(_facing == "down" ? "wave" : "idle", _facing);
 }
 
 void CharacterCreator::show_preview(const std::string& anim) {
-  (void)anim;
+  if (!_preview) return;
+  _preview->set_appearance(app);
+  _preview->play(anim, _facing);
 }
 
 std::string CharacterCreator::position_text(const std::string& layer) const {

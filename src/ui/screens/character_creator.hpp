@@ -8,7 +8,7 @@
 
 namespace tw {
 
-class Node2D;
+class LayeredCharacter;
 
 class CharacterCreator : public ScreenBase {
  public:
@@ -39,7 +39,7 @@ class CharacterCreator : public ScreenBase {
   // colour key at random. `pick(n)` answers a number below n (a random one by default).
   void randomize(const std::function<size_t(size_t)>& pick = {});
 
-  Node2D* preview() const { return _preview; }
+  LayeredCharacter* preview() const { return _preview; }
   const std::string& facing() const { return _facing; }
   ui::LineEdit* name_field() const { return _name; }
   ui::Label* status() const { return _status; }
@@ -57,7 +57,7 @@ class CharacterCreator : public ScreenBase {
   void show_preview(const std::string& anim);
   Task<void> save();
 
-  Node2D* _preview = nullptr;
+  LayeredCharacter* _preview = nullptr;
   ui::LineEdit* _name = nullptr;
   ui::Label* _status = nullptr;
   ui::VBoxContainer* _rows = nullptr;
