@@ -1,8 +1,10 @@
 // The entry screens drawn through the real GLES2 renderer off-screen, as the router opens
 // them, and compared with the pictures kept under tests/ui/golden. Like the widget gallery
-// they use the plain fallbacks and the built-in font, so new art never moves them.
+// they use the plain fallbacks and the built-in font, so new art never moves them;
+// TANSY_GALLERY_ART=1 draws them with the packaged art instead, only to look at.
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <string>
@@ -25,10 +27,14 @@ void check_screen(const std::string& name, const std::function<void(uitest::Sess
   ASSERT_TRUE(renderer.ok()) << renderer.error();
 
   namespace fs = std::filesystem;
+  const char* art = std::getenv("TANSY_GALLERY_ART");
+  const bool with_art = art && std::string(art) == "1";
   const std::string old_root = resource_root();
   fs::path empty_root = fs::temp_directory_path() / ("tansy_screens_root_" + std::to_string(::getpid()));
-  fs::create_directories(empty_root);
-  set_resource_root(empty_root.string());
+  if (!with_art) {
+    fs::create_directories(empty_root);
+    set_resource_root(empty_root.string());
+  }
   gfx::TextureCache cache;
   gfx::Image got;
   bool drawn = false;
@@ -37,10 +43,15 @@ void check_screen(const std::string& name, const std::function<void(uitest::Sess
     s.h.engine().set_renderer(&renderer);
     s.h.engine().set_clear_color(Color::black());
     UITheme::set_texture_cache(&cache);
-    ui::Theme::set_project_default(UITheme::build(false));
-    UIKit::Services k;
-    k.textures = &cache;
-    UIKit::set_services(k);
+    if (with_art) {
+      UITheme::apply(false, &s.h.engine());
+      UIKit::connect(&cache, &s.data, s.audio.get(), s.settings.get());
+    } else {
+      ui::Theme::set_project_default(UITheme::build(false));
+      UIKit::Services k;
+      k.textures = &cache;
+      UIKit::set_services(k);
+    }
     open(s);
     s.h.step(3);
     drawn = s.h.engine().render() && renderer.read_pixels(got);
@@ -49,6 +60,11 @@ void check_screen(const std::string& name, const std::function<void(uitest::Sess
   set_resource_root(old_root);
   fs::remove_all(empty_root);
   ASSERT_TRUE(drawn);
+  if (with_art) {
+    fs::path out = fs::temp_directory_path() / ("tansy_ui_" + name + "_art.png");
+    gfx::save_png(got, out.string());
+    GTEST_SKIP() << "drawn with the packaged art to " << out;
+  }
   expect_golden(name, got);
 }
 
