@@ -12,6 +12,7 @@
 #include <map>
 #include <set>
 #include <string>
+#include <tuple>
 
 #include "engine/gfx/image.hpp"
 #include "support/temp_dir.hpp"
@@ -84,14 +85,15 @@ TEST_F(InBrowser, TheStartupRunPassesInThePageAndItsFrameIsOnTheCanvas) {
   EXPECT_TRUE(tab->exceptions.empty()) << lines(tab->exceptions);
   EXPECT_TRUE(tab->console_errors.empty()) << lines(tab->console_errors);
 
-  // WebGL drew the empty first scene's black over the whole page, whose own background is blue.
+  // WebGL drew the title screen over the whole page, whose own background is blue: the sky's
+  // top band in the top left corner, the grass in the bottom right one.
   ASSERT_TRUE(browser.screenshot(tab, "startup"));
   gfx::Image shot;
   ASSERT_TRUE(gfx::load_png(std::string(TANSY_SOURCE_DIR) + "/build-art/web/startup.png", shot));
   EXPECT_EQ(shot.width, 1280);
   EXPECT_EQ(shot.height, 720);
-  for (auto [x, y] : {std::pair{5, 5}, std::pair{640, 360}, std::pair{1270, 710}})
-    EXPECT_EQ(shot.pixel(x, y) >> 8, 0x000000u) << "at " << x << "," << y;
+  for (auto [x, y, rgb] : {std::tuple{5, 5, 0xf7d9c4u}, std::tuple{1270, 710, 0x9fc47fu}})
+    EXPECT_EQ(shot.pixel(x, y) >> 8, rgb) << "at " << x << "," << y;
 
   // The page's own timing (printed for the record, never asserted).
   const Json timing = browser.evaluate(tab, "tansywickPage.timing");
