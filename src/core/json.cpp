@@ -83,10 +83,7 @@ const Json& jpath(const Json& root, std::string_view dotted) {
 
 namespace {
 
-// Deeper nesting than any of our files or messages use; a text nested deeper is refused
-// before parsing, since the parser recurses once per level and would run out of stack.
-constexpr int kMaxDepth = 256;
-
+// Refused before parsing: copying, comparing and writing a tree recurse once per level.
 bool nesting_within(std::string_view text, int limit) {
   int depth = 0;
   bool in_string = false;
@@ -108,10 +105,8 @@ bool nesting_within(std::string_view text, int limit) {
   return true;
 }
 
-}  // namespace
-
-bool parse_json(std::string_view text, Json& out, std::string* error) {
-  if (!nesting_within(text, kMaxDepth)) {
+bool parse_with_limit(std::string_view text, Json& out, std::string* error, int limit) {
+  if (!nesting_within(text, limit)) {
     if (error) *error = "nested too deeply";
     return false;
   }
@@ -122,6 +117,24 @@ bool parse_json(std::string_view text, Json& out, std::string* error) {
   }
   out = std::move(parsed);
   return true;
+}
+
+}  // namespace
+
+bool parse_json(std::string_view text, Json& out, std::string* error) {
+  return parse_with_limit(text, out, error, kJsonMaxDepth);
+}
+
+bool parse_stored_json(std::string_view text, Json& out, std::string* error) {
+  return parse_with_limit(text, out, error, kStoredJsonMaxDepth);
+}
+
+bool json_deeper_than(const Json& v, int limit) {
+  if (!v.is_structured()) return false;
+  if (limit <= 0) return true;
+  for (const Json& child : v)
+    if (json_deeper_than(child, limit - 1)) return true;
+  return false;
 }
 
 }  // namespace tw

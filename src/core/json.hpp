@@ -36,7 +36,19 @@ const Json& jarr(const Json& obj, std::string_view key);  // empty array unless 
 // Follows a dotted key path ("upkeep.pay_days") through nested objects; null when any step is missing.
 const Json& jpath(const Json& root, std::string_view dotted);
 
-// Parses without throwing; on failure returns false and leaves `out` untouched.
+// Parses without throwing; on failure returns false and leaves `out` untouched. Text nested
+// deeper than kJsonMaxDepth is refused: it comes from outside, and walking a tree recurses.
+constexpr int kJsonMaxDepth = 256;
 bool parse_json(std::string_view text, Json& out, std::string* error = nullptr);
+
+// The same for text this program wrote itself (the sandbox file, stored world records): the
+// limit sits far above anything the server has ever stored, so a record it wrote is never
+// refused for its depth.
+constexpr int kStoredJsonMaxDepth = 4096;
+bool parse_stored_json(std::string_view text, Json& out, std::string* error = nullptr);
+
+// True when `v` nests more than `limit` arrays or objects deep (a scalar has depth 0, [] 1).
+// Looks no deeper than the limit, so any tree is safe to measure.
+bool json_deeper_than(const Json& v, int limit);
 
 }  // namespace tw

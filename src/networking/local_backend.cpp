@@ -117,7 +117,7 @@ bool LocalBackend::load_db() {
   ++_file_reads;
   Json parsed;
   std::string why;
-  if (!parse_json(text, parsed, &why) || !parsed.is_object()) {
+  if (!parse_stored_json(text, parsed, &why) || !parsed.is_object()) {
     log::error("Invalid JSON: " + _db_path + (why.empty() ? "" : " (" + why + ")"));
     // Only the lock holder may move the file: without it another instance could be
     // renaming a good file into place at this very moment.
@@ -172,7 +172,7 @@ void LocalBackend::roll_back() {
   Json db = Json::object();
   if (_have_committed) {
     Json parsed;
-    if (parse_json(_committed, parsed) && parsed.is_object()) {
+    if (parse_stored_json(_committed, parsed) && parsed.is_object()) {
       fix_ints(parsed);
       db = std::move(parsed);
     }

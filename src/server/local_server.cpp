@@ -309,8 +309,11 @@ Json* LocalServer::stored_world_of(const std::string& user) {
 
 Json LocalServer::handle(const std::string& user, const std::string& function, const Json& args) {
   begin_request();
+  const Json& given = args.is_object() ? args : json_empty_object();
+  for (const auto& arg : given)
+    if (json_deeper_than(arg, kMaxArgumentDepth)) return err_now("bad_payload");
   try {
-    return call_function(user, function, args.is_object() ? args : json_empty_object());
+    return call_function(user, function, given);
   } catch (const std::exception& e) {
     log::error("Server error in " + function + ": " + e.what());
   } catch (...) {
@@ -342,11 +345,16 @@ Json LocalServer::call_function(const std::string& user, const std::string& func
 
 Json LocalServer::game_action(const std::string& user, const std::string& action,
                               const Json& payload, const Json& request_id) {
-  // 1-3: refused before anything is looked up, and never logged.
+  // 1-3: refused before anything is looked up, and never logged. Ids and payloads are
+  // bounded because both are stored: an id with every answer, a payload in the recent
+  // actions, where too deep a nesting would make the saved world unreadable.
+  if (json_deeper_than(request_id, kMaxArgumentDepth)) return err_now("bad_request_id");
   std::string req = arg_text(request_id);
   if (req.empty()) return err_now("missing_request_id");
+  if (text::length(req) > kMaxRequestIdChars) return err_now("bad_request_id");
   if (!valid_action_name(action)) return err_now("unknown_action");
-  if (!payload.is_object() || text::length(text::dump(payload)) > kMaxPayloadChars)
+  if (!payload.is_object() || json_deeper_than(payload, kMaxArgumentDepth) ||
+      text::length(text::dump(payload)) > kMaxPayloadChars)
     return err_now("bad_payload");
 
   // 4: replay.

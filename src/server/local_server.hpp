@@ -35,6 +35,10 @@ class LocalServer {
   LocalServer(const LocalServer&) = delete;
   LocalServer& operator=(const LocalServer&) = delete;
 
+  // Arguments nested deeper than this are refused as a bad payload before anything is stored.
+  static constexpr int kMaxArgumentDepth = 16;
+  static constexpr size_t kMaxRequestIdChars = 64;
+
   // ---- entry points ----
   // One backend call: `args` holds the "p_" arguments. Never throws.
   Json handle(const std::string& user, const std::string& function, const Json& args);

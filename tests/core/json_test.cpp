@@ -54,3 +54,33 @@ TEST(JsonReaders, DeeplyNestedTextIsRefusedNotCrashed) {
   std::string ok = std::string(200, '[') + std::string(200, ']');
   EXPECT_TRUE(tw::parse_json(ok, out));
 }
+
+TEST(JsonReaders, StoredTextIsReadFarDeeperThanMessages) {
+  // What an older server stored (a 4096-character payload nests at most 2048 deep) reads back.
+  std::string stored = std::string(2100, '[') + std::string(2100, ']');
+  Json out;
+  EXPECT_FALSE(tw::parse_json(stored, out));
+  EXPECT_TRUE(tw::parse_stored_json(stored, out));
+  std::string err;
+  EXPECT_FALSE(tw::parse_stored_json(std::string(200000, '[') + std::string(200000, ']'), out, &err));
+  EXPECT_EQ(err, "nested too deeply");
+}
+
+TEST(JsonReaders, DepthIsMeasuredWithoutWalkingPastTheLimit) {
+  struct Case {
+    const char* text;
+    int limit;
+    bool deeper;
+  } cases[] = {
+      {"5", 0, false},        {"[]", 0, true},      {"[]", 1, false},
+      {"{\"a\":[{}]}", 2, true}, {"{\"a\":[{}]}", 3, false}, {"[1,[2,[3]],4]", 2, true},
+  };
+  for (const Case& c : cases) EXPECT_EQ(tw::json_deeper_than(Json::parse(c.text), c.limit), c.deeper) << c.text;
+  Json deep = Json::array();
+  for (int i = 0; i < 100000; ++i) {
+    Json outer = Json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  EXPECT_TRUE(tw::json_deeper_than(deep, 16));
+}

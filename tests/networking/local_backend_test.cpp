@@ -308,6 +308,30 @@ TEST_F(SandboxCouple, ALockLeftBehindIsTakenOverAndALiveOneAnswersNetwork) {
   ::rmdir(lock.c_str());
 }
 
+TEST_F(SandboxCouple, ADeepPayloadIsRefusedAndADeepRecordAlreadyStoredStillReads) {
+  Json deep = Json::array();
+  for (int i = 1; i < 300; ++i) {
+    Json outer = Json::array();
+    outer.push_back(std::move(deep));
+    deep = std::move(outer);
+  }
+  EXPECT_EQ(jstr(a.act("note", Json{{"text", "hi"}, {"x", deep}}, "deep-1"), "error"), "bad_payload");
+
+  // A world an older build stored with such a payload is read, not set aside.
+  std::string text;
+  ASSERT_TRUE(read_text_file(a.backend->db_path(), text));
+  Json db = Json::parse(text);
+  Json& world = db["worlds"].begin().value();
+  world["recent_actions"].push_back(Json{{"user", a.user}, {"action", "note"}, {"payload", {{"x", deep}}}, {"t", 1.0}});
+  ASSERT_TRUE(write_text_file_atomic(a.backend->db_path(), db.dump()));
+  Instance c(data, dir.path, "C");
+  c.user = b.user;
+  Json r = c.call("get_world_state");
+  EXPECT_EQ(jarr(jobj(r, "state"), "members").size(), 2u) << r.dump().substr(0, 200);
+  for (const auto& e : fs::directory_iterator(dir.path))
+    EXPECT_EQ(e.path().filename().string().find(".corrupt"), std::string::npos) << e.path();
+}
+
 TEST_F(SandboxCouple, AnUnreadableFileIsSetAsideNotOverwritten) {
   std::vector<std::string> errors;
   log::Sink old = log::set_sink([&](log::Level l, const std::string& m) {

@@ -1,6 +1,7 @@
 // The game-action pipeline: replay, early checks, rate limit, log trimming, copy-and-commit,
 // the function table and the dispatcher's special cases.
 #include <stdexcept>
+#include <string>
 
 #include "core/log.hpp"
 #include "server/records.hpp"
@@ -8,6 +9,17 @@
 
 namespace tw::testing {
 namespace {
+
+// `levels` arrays, one inside the other.
+Json nested(int levels) {
+  Json v = Json::array();
+  for (int i = 1; i < levels; ++i) {
+    Json outer = Json::array();
+    outer.push_back(std::move(v));
+    v = std::move(outer);
+  }
+  return v;
+}
 
 class Pipeline : public ServerTest {
  protected:
@@ -83,6 +95,10 @@ TEST_F(Pipeline, EarlyChecksLogNothingSoACorrectedRetryRuns) {
       {"e1", "test-earn", Json::object(), "unknown_action"},
       {"e1", "test_earn", Json::array(), "bad_payload"},
       {"e1", "test_earn", Json{{"text", big}}, "bad_payload"},
+      {"e1", "test_earn", Json{{"x", nested(16)}}, "bad_payload"},
+      {std::string(65, 'r'), "test_earn", Json::object(), "bad_request_id"},
+      {std::string(60000, 'r'), "test_earn", Json::object(), "bad_request_id"},
+      {Json{{"id", nested(20)}}, "test_earn", Json::object(), "bad_payload"},
   };
   for (const auto& c : cases) {
     Json args = {{"p_action", c.action}, {"p_payload", c.payload}, {"p_request_id", c.request_id}};
@@ -95,6 +111,22 @@ TEST_F(Pipeline, EarlyChecksLogNothingSoACorrectedRetryRuns) {
   EXPECT_TRUE(h.db["action_log"].empty());
   EXPECT_EQ(runs, 0);
   EXPECT_TRUE(h.act("u1", "test_earn", {}, "e1")["ok"].get<bool>());
+}
+
+TEST_F(Pipeline, NestingIsBoundedForEveryArgumentAndNothingDeepIsStored) {
+  // Sixteen levels pass; the seventeenth is refused before the handler, the log or the
+  // recent actions see it.
+  Json fits = h.act("u1", "test_earn", {{"x", nested(15)}}, std::string(64, 'a'));
+  ASSERT_TRUE(fits["ok"].get<bool>()) << fits.dump();
+  EXPECT_EQ(h.world()["recent_actions"].back()["payload"]["x"], nested(15));
+  const Json db_before = h.db;
+  Json deep = h.act("u1", "test_earn", {{"x", nested(254)}}, "deep-1");
+  EXPECT_EQ(deep["error"], "bad_payload");
+  EXPECT_EQ(runs, 1);
+  // Other backend functions: a deep argument changes nothing either.
+  Json ping = h.call("u1", "session_ping", {{"p_room", Json{{"r", nested(300)}}}});
+  EXPECT_EQ(ping["error"], "bad_payload");
+  EXPECT_EQ(h.db, db_before);
 }
 
 TEST_F(Pipeline, PayloadSizeLimitCountsCompactCharacters) {
