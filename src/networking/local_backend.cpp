@@ -329,15 +329,17 @@ Json LocalBackend::delete_account_now() {
   if (user.empty()) return fail("not_signed_in");
   if (!acquire_lock()) return fail("network");
   bool saved = false;
+  Json answer;
   {
     LockRelease guard{*this};
     if (!load_db()) return fail("network");
-    _server->begin_request();
-    if (Json* world = _server->stored_world_of(user)) {
-      remove_member(*_server, *world, user, "account_deleted");
-    }
-    Json& users = _server->users();
-    if (users.is_object()) users.erase(user);
+    answer = _server->run_call("delete_account", [&] {
+      if (Json* world = _server->stored_world_of(user)) remove_member(*_server, *world, user, "account_deleted");
+      Json& users = _server->users();
+      if (users.is_object()) users.erase(user);
+      return Json{{"ok", true}};
+    });
+    if (!is_ok(answer)) return answer;
     saved = save_db();
   }
   if (!saved) {

@@ -107,6 +107,8 @@ void LocalServer::begin_request() {
   _pending_events = Json::array();
   _bag_bypass = false;
   _ignore_upkeep = false;
+  _changes = Changes{};
+  _undo = Undo{};
 }
 
 // ---------------------------------------------------------------- conventions
@@ -304,24 +306,138 @@ std::string LocalServer::world_key_of(const std::string& user) const {
 Json* LocalServer::stored_world_of(const std::string& user) {
   std::string key = world_key_of(user);
   if (key.empty()) return nullptr;
-  return &worlds()[key];
+  return &world_for_change(key);
 }
 
 Json LocalServer::handle(const std::string& user, const std::string& function, const Json& args) {
-  begin_request();
   const Json& given = args.is_object() ? args : json_empty_object();
-  for (const auto& arg : given)
-    if (json_deeper_than(arg, kMaxArgumentDepth)) return err_now("bad_payload");
-  try {
+  return run_call(function, [&] {
+    for (const auto& arg : given)
+      if (json_deeper_than(arg, kMaxArgumentDepth)) return err_now("bad_payload");
     return call_function(user, function, given);
+  });
+}
+
+Json LocalServer::run_call(const std::string& name, const std::function<Json()>& body) {
+  begin_request();
+  _in_call = true;
+  try {
+    Json answer = body();
+    _in_call = false;
+    _undo = Undo{};
+    return answer;
   } catch (const std::exception& e) {
-    log::error("Server error in " + function + ": " + e.what());
+    log::error("Server error in " + name + ": " + e.what());
   } catch (...) {
-    log::error("Server error in " + function);
+    log::error("Server error in " + name);
   }
+  _in_call = false;
+  undo_call();
   _bag_bypass = false;
   _ignore_upkeep = false;
   return err_now("server_error");
+}
+
+// ---------------------------------------------------------------- change records
+
+Json& LocalServer::db() {
+  if (_in_call) _changes.everything = true;
+  return *_db;
+}
+
+Json& LocalServer::table_for_change(const char* name) {
+  Json& t = raw_table(name);
+  if (!_in_call) return t;
+  _changes.tables.insert(name);
+  if (!_undo.tables.count(name)) {
+    Json before = t;
+    auto keyed = _undo.keyed.find(name);
+    if (keyed != _undo.keyed.end()) {
+      // Changed key by key earlier in this call: the copy is put back to how it stood.
+      put_back(before, keyed->second);
+      _undo.keyed.erase(keyed);
+    }
+    _undo.tables.emplace(name, std::move(before));
+  }
+  return t;
+}
+
+void LocalServer::put_back(Json& table, KeyedUndo& u) {
+  if (!table.is_object()) table = Json::object();
+  if (!u.order) {
+    for (auto& [key, image] : u.before) {
+      if (image) table[key] = std::move(*image);
+      else table.erase(key);
+    }
+    return;
+  }
+  Json::object_t rebuilt;
+  rebuilt.reserve(u.order->size());
+  for (const std::string& key : *u.order) {
+    auto b = u.before.find(key);
+    if (b != u.before.end()) {
+      if (b->second) rebuilt.emplace_back(key, std::move(*b->second));
+      continue;
+    }
+    auto it = table.find(key);
+    if (it != table.end()) rebuilt.emplace_back(key, std::move(*it));
+  }
+  table.get_ref<Json::object_t&>().swap(rebuilt);
+}
+
+void LocalServer::key_changed(const char* table, const std::string& key, bool keep_before) {
+  if (!_in_call) return;
+  _changes.keys[table].insert(key);
+  if (!keep_before || _undo.tables.count(table)) return;
+  KeyedUndo& u = _undo.keyed[table];
+  if (u.before.count(key)) return;
+  const Json& t = raw_table(table);
+  auto it = t.find(key);
+  if (it == t.end()) u.before.emplace(key, std::nullopt);
+  else u.before.emplace(key, *it);
+}
+
+void LocalServer::key_removed(const char* table, const std::string& key) {
+  if (!_in_call) return;
+  key_changed(table, key, true);
+  if (_undo.tables.count(table)) return;
+  KeyedUndo& u = _undo.keyed[table];
+  if (u.order) return;
+  std::vector<std::string> order;
+  const Json& t = raw_table(table);
+  order.reserve(t.size());
+  for (auto it = t.begin(); it != t.end(); ++it) order.push_back(it.key());
+  // Keys this call added are not part of the order as it stood.
+  std::vector<std::string> kept;
+  kept.reserve(order.size());
+  for (auto& k : order) {
+    auto b = u.before.find(k);
+    if (b == u.before.end() || b->second) kept.push_back(std::move(k));
+  }
+  u.order = std::move(kept);
+}
+
+void LocalServer::undo_call() {
+  for (auto& [name, t] : _undo.tables) raw_table(name.c_str()) = std::move(t);
+  for (auto& [name, u] : _undo.keyed) put_back(raw_table(name.c_str()), u);
+  _undo = Undo{};
+  _changes = Changes{};
+}
+
+Json& LocalServer::world_for_change(const std::string& id) {
+  key_changed("worlds", id, true);
+  return raw_table("worlds")[id];
+}
+
+Json& LocalServer::put_world(const std::string& id, Json world) {
+  Json& slot = world_for_change(id);
+  slot = std::move(world);
+  return slot;
+}
+
+void LocalServer::erase_world(const std::string& id) {
+  key_removed("worlds", id);
+  raw_table("worlds").erase(id);
 }
 
 Json LocalServer::call_function(const std::string& user, const std::string& function,
@@ -358,7 +474,7 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
     return err_now("bad_payload");
 
   // 4: replay.
-  Json& log_table = action_log();
+  const Json& log_table = table("action_log");
   auto found = log_table.find(req);
   if (found != log_table.end()) {
     const Json& entry = *found;
@@ -396,7 +512,7 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
 
   // 7: the copy that is committed only on success. The two long append-only lists stay out
   // of the copy (a marker stands in); they are moved over at the commit.
-  Json copy = copy_detached(worlds()[key]);
+  Json copy = copy_detached(raw_table("worlds")[key]);
   _fail_code.clear();
   _fail_detail.clear();
   _dirty.clear();
@@ -445,7 +561,7 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
   kept.push_back(std::move(ra));
   recent_list = std::move(kept);
 
-  Json& stored = worlds()[key];  // looked up again: a handler may have grown the database
+  Json& stored = raw_table("worlds")[key];  // looked up again: a handler may have grown the database
   attach_detached(copy, stored);
   int64_t coins1 = rec::world::coins(copy), stars1 = rec::world::cozy_stars(copy);
   if (coins1 != coins0 || stars1 != stars0 || !_item_delta.empty()) {
@@ -472,6 +588,7 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
   answer["server_time"] = _now;
   // 13 first, so that nothing after the commit can fail half-way.
   log_response(req, user, action, answer);
+  key_changed("worlds", key, false);  // nothing to undo: the copy replaces it as the last step
   stored = std::move(copy);
   return answer;
 }
@@ -531,7 +648,8 @@ void LocalServer::log_response(const std::string& request_id, const std::string&
   entry["action"] = action;
   entry["response"] = response;
   entry["t"] = _now;
-  Json& log_table = action_log();
+  key_changed("action_log", request_id, true);
+  Json& log_table = raw_table("action_log");
   rec::make_room(log_table, 1);  // growth would otherwise copy every stored answer
   log_table[request_id] = std::move(entry);
   if (log_table.size() <= kLogLimit) return;
@@ -546,6 +664,9 @@ void LocalServer::log_response(const std::string& request_id, const std::string&
   for (size_t k = 0; k < kLogTrim && k < order.size(); ++k) drop[order[k].second] = true;
   // Keys are already unique: append to the underlying list instead of searching per key.
   Json::object_t& entries = log_table.get_ref<Json::object_t&>();
+  i = 0;
+  for (auto& e : entries)
+    if (drop[i++]) key_removed("action_log", e.first);
   Json::object_t kept;
   kept.reserve(kLogLimit + 1);
   i = 0;

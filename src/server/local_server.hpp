@@ -4,6 +4,9 @@
 // run on a copy of the world and committed only on success, answered with a patch.
 #include <cstdint>
 #include <functional>
+#include <map>
+#include <optional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -40,13 +43,18 @@ class LocalServer {
   static constexpr size_t kMaxRequestIdChars = 64;
 
   // ---- entry points ----
-  // One backend call: `args` holds the "p_" arguments. Never throws.
+  // One backend call: `args` holds the "p_" arguments. Never throws; a call that throws
+  // leaves the database exactly as it was and answers "server_error".
   Json handle(const std::string& user, const std::string& function, const Json& args);
+  // Runs `body` as one call of its own (a fresh request, all or nothing as handle is), for
+  // host operations outside the backend functions. `name` appears in the error log.
+  Json run_call(const std::string& name, const std::function<Json()>& body);
   Json game_action(const std::string& user, const std::string& action, const Json& payload,
                    const Json& request_id);
   // The user's world record, or an empty object.
   const Json& world_of(const std::string& user) const;
-  // The stored world for in-place changes (backend functions outside the pipeline); nullptr without one.
+  // The stored world for in-place changes (backend functions outside the pipeline, recorded
+  // as world_for_change is); nullptr without one.
   Json* stored_world_of(const std::string& user);
 
   Json dispatch(Json& world, const std::string& user, const std::string& action, const Json& payload);
@@ -54,14 +62,35 @@ class LocalServer {
                       const Json& payload);
 
   // ---- tables ----
-  Json& db() { return *_db; }
-  Json& users() { return (*_db)["users"]; }
-  Json& worlds() { return (*_db)["worlds"]; }
-  Json& invites() { return (*_db)["invites"]; }
-  Json& action_log() { return (*_db)["action_log"]; }
-  Json& attempts() { return (*_db)["attempts"]; }
-  Json& memberships() { return (*_db)["memberships"]; }
+  // Writable access is recorded: inside a call, as what the call changed (see changes())
+  // and with what undoes it should the call throw. A whole table is copied for that on
+  // its first writable use in a call; worlds are recorded one by one.
+  Json& db();
+  Json& users() { return table_for_change("users"); }
+  Json& worlds() { return table_for_change("worlds"); }
+  Json& invites() { return table_for_change("invites"); }
+  Json& action_log() { return table_for_change("action_log"); }
+  Json& attempts() { return table_for_change("attempts"); }
+  Json& memberships() { return table_for_change("memberships"); }
   const Json& table(const char* name) const { return jobj(*_db, name); }
+  // One stored world to change in place (null when absent, which the first write makes an
+  // object); a world added, replaced or removed.
+  Json& world_for_change(const std::string& id);
+  Json& put_world(const std::string& id, Json world);
+  void erase_world(const std::string& id);
+
+  // What the last call changed: tables as a whole, and single keys of a table (a key that
+  // is gone now was removed). `everything` when that is not known.
+  struct Changes {
+    bool everything = false;
+    std::set<std::string> tables;
+    std::map<std::string, std::set<std::string>> keys;
+    bool any() const { return everything || !tables.empty() || !keys.empty(); }
+    bool touches(const std::string& table) const {
+      return everything || tables.count(table) || keys.count(table);
+    }
+  };
+  const Changes& changes() const { return _changes; }
 
   ActionTable& actions() { return _table; }
   const GameData& data() const { return _data; }
@@ -192,6 +221,25 @@ class LocalServer {
   void refresh_spots(Json& world);
 
  private:
+  // Before-images of one call: whole tables, and single keys of keyed tables (nullopt: the
+  // key was absent). `order` holds a table's keys as they stood before its first removal,
+  // so that undoing a removal puts the entry back where it was.
+  struct KeyedUndo {
+    std::map<std::string, std::optional<Json>> before;
+    std::optional<std::vector<std::string>> order;
+  };
+  struct Undo {
+    std::map<std::string, Json> tables;
+    std::map<std::string, KeyedUndo> keyed;
+  };
+  Json& raw_table(const char* name) { return (*_db)[name]; }
+  Json& table_for_change(const char* name);
+  // Records table[key] as changed, with its before-image when `keep_before`.
+  void key_changed(const char* table, const std::string& key, bool keep_before);
+  void key_removed(const char* table, const std::string& key);
+  // Puts a keyed table back as `u` recorded it (consumes the images).
+  static void put_back(Json& table, KeyedUndo& u);
+  void undo_call();
   void init_tables();
   Json call_function(const std::string& user, const std::string& function, const Json& args);
   void log_response(const std::string& request_id, const std::string& user,
@@ -226,6 +274,9 @@ class LocalServer {
   Json _pending_events = Json::array();
   bool _bag_bypass = false;
   bool _ignore_upkeep = false;
+  bool _in_call = false;
+  Changes _changes;
+  Undo _undo;
 };
 
 }  // namespace tw

@@ -1,5 +1,5 @@
 // Session start, fresh world state, pings and profile details. The world catches up here
-// without raising its version; the catch-up runs on a copy so a thrown error stores nothing.
+// without raising its version (in place: handle undoes a call that throws).
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -47,7 +47,7 @@ Json session_start(LocalServer& s, const std::string& user, const Json&) {
   r["away"] = Json::array();
   Json* stored = s.stored_world_of(user);
   if (stored) {
-    Json world = *stored;
+    Json& world = *stored;
     Json since;
     if (Json* m = member_in(world, user)) {
       since = jget(*m, "last_seen_at");
@@ -64,8 +64,7 @@ Json session_start(LocalServer& s, const std::string& user, const Json&) {
       Json items = hook(s, world, user, since.get<double>());
       if (items.is_array()) away = std::move(items);
     }
-    *stored = std::move(world);
-    r["state"] = s.world_state(*stored);
+    r["state"] = s.world_state(world);
     r["away"] = std::move(away);
   }
   r["server_time"] = s.now();
@@ -78,11 +77,9 @@ Json get_world_state(LocalServer& s, const std::string& user, const Json&) {
   r["ok"] = true;
   r["state"] = nullptr;
   if (Json* stored = s.stored_world_of(user)) {
-    Json world = *stored;
-    s.process_world(world);
-    s.refresh_spots(world);
-    s.ensure_quests(world);
-    *stored = std::move(world);
+    s.process_world(*stored);
+    s.refresh_spots(*stored);
+    s.ensure_quests(*stored);
     r["state"] = s.world_state(*stored);
   }
   r["server_time"] = s.now();

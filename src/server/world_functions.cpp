@@ -1,7 +1,7 @@
 // Backend functions that set up who plays where: characters, new worlds with their first
 // content, invites, joining and the ways out. They work on the database directly, outside
-// the game-action pipeline; every check runs before the first write, so a refusal (or a
-// thrown error caught by handle) leaves the tables as they were.
+// the game-action pipeline; every check runs before the first write, so a refusal leaves the
+// tables as they were (and handle undoes a call that throws).
 #include <algorithm>
 #include <cstdint>
 #include <string>
@@ -249,7 +249,7 @@ Json remove_member(LocalServer& s, Json& world, const std::string& user, const s
   s.memberships().erase(user);
   Json r = Json::object();
   if (members.empty()) {
-    s.worlds().erase(rec::world::id(world));
+    s.erase_world(rec::world::id(world));
     r["world_deleted"] = true;
     return r;
   }
@@ -326,10 +326,10 @@ Json create_world(LocalServer& s, const std::string& user, const Json& args) {
   Json members = Json::array();
   members.push_back(member_record(user, "founder", s.now()));
   Json world = new_world_content(s, world_id, name, tz, members);
-  s.worlds()[world_id] = std::move(world);
+  s.put_world(world_id, std::move(world));
   s.memberships()[user] = world_id;
   Json invite = issue_invite(s, world_id);
-  Json& stored = s.worlds()[world_id];
+  Json& stored = s.world_for_change(world_id);
   if (invite.is_null()) {
     // Keep the world; the founder can ask for a code again later.
     log::error("No free invite code after bounded tries");
@@ -377,7 +377,7 @@ Json join_world(LocalServer& s, const std::string& user, const Json& args) {
     list = std::move(kept);
     return fail_answer(s, "invalid_code");
   }
-  Json& world = s.worlds()[world_id];
+  Json& world = s.world_for_change(world_id);
   if (member_count(world) != 1) return fail_answer(s, "world_full");
 
   rec::arr(world, "members").push_back(member_record(user, "partner", now));

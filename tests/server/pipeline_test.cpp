@@ -215,6 +215,48 @@ TEST_F(Pipeline, AnExceptionInsideARequestCommitsNothing) {
   EXPECT_TRUE(odd.contains("ok"));
 }
 
+TEST_F(Pipeline, AFunctionThatThrowsLeavesTheDatabaseExactlyAsItWas) {
+  h.add_user("u4", "Di");
+  h.add_world("w2", {"u4"});
+  h.add_world("w3", {"u3"});
+  h.db["invites"]["PINE-ABC"] = {{"world_id", "w1"}, {"expires_at", h.now + 60}};
+  h.act("u1", "test_earn", {}, "kept-1");
+  // Every kind of write, then a throw: the whole database, order included, is as before.
+  h.s().actions().on_function("test_wreck", [](LocalServer& s, const std::string&, const Json&) -> Json {
+    s.users()["u1"]["character"]["name"] = "Changed";
+    s.invites().erase("PINE-ABC");
+    s.memberships()["u9"] = "w9";
+    s.attempts()["u1"] = Json::array({1});
+    s.world_for_change("w1")["coins"] = 1;
+    s.erase_world("w2");
+    s.put_world("w9", Json::object());
+    s.world_for_change("w3")["coins"] = 2;
+    s.erase_world("w3");
+    s.erase_world("w1");
+    s.put_world("w2", {{"id", "again"}});
+    throw std::runtime_error("half-way");
+  });
+  const std::string before = h.db.dump();
+  auto old = tw::log::set_sink([](tw::log::Level, const std::string&) {});
+  Json r = h.call("u1", "test_wreck");
+  tw::log::set_sink(old);
+  EXPECT_EQ(r["error"], "server_error");
+  EXPECT_EQ(h.db.dump(), before);
+  EXPECT_FALSE(h.s().changes().any());
+
+  // Whole-table access after keyed changes is undone as well.
+  h.s().actions().on_function("test_mixed", [](LocalServer& s, const std::string&, const Json&) -> Json {
+    s.world_for_change("w1")["coins"] = 1;
+    s.erase_world("w2");
+    s.worlds()["w3"]["coins"] = 3;
+    throw std::runtime_error("half-way");
+  });
+  old = tw::log::set_sink([](tw::log::Level, const std::string&) {});
+  h.call("u1", "test_mixed");
+  tw::log::set_sink(old);
+  EXPECT_EQ(h.db.dump(), before);
+}
+
 TEST_F(Pipeline, SuccessKeepsRecentActionsAndAudit) {
   h.act("u1", "test_earn", {{"coins", 3}});
   h.now += 601;

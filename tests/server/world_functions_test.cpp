@@ -211,6 +211,19 @@ TEST_F(WorldFunctions, LeavingUnlinkingAndClosing) {
   EXPECT_FALSE(h.db["memberships"].contains("ub"));
 }
 
+TEST_F(WorldFunctions, LeavingAWorldWithADamagedMemberRecordChangesNothing) {
+  std::string wid = make_couple(h);
+  ASSERT_FALSE(wid.empty());
+  // The remaining member is not an object: removing the leaver fails half-way through.
+  h.db["worlds"][wid]["members"][1] = 7;
+  const std::string before = h.db.dump();
+  auto old = log::set_sink([](log::Level, const std::string&) {});
+  Json r = call("ua", "leave_world");
+  log::set_sink(old);
+  EXPECT_EQ(error(r), "server_error");
+  EXPECT_EQ(h.db.dump(), before);
+}
+
 TEST_F(WorldFunctions, UnlinkKeepsTheWorldAndCloseNeedsTheCoupleApart) {
   std::string wid = make_couple(h);
   EXPECT_EQ(error(call("ua", "close_world", arg("p_confirm", "CLOSE"))), "partner_still_here");
