@@ -124,7 +124,7 @@ void LocalServer::add_xp(Json& world, const std::string& user, int64_t amount) {
   world["cozy_xp"] = xp;
   int64_t level = std::max<int64_t>(1, rec::world::level(world));
   int64_t gained = 0;
-  while (gained < 20 && xp >= GameRules::xp_threshold(_data, level + 1)) {
+  while (gained < 20 && level < INT64_MAX && xp >= GameRules::xp_threshold(_data, level + 1)) {
     ++level;
     ++gained;
   }

@@ -1,5 +1,6 @@
 // The full world snapshot and the patch of one request's dirty sections.
 #include <algorithm>
+#include <cstdint>
 
 #include "core/game_data.hpp"
 #include "core/rules/game_rules.hpp"
@@ -50,7 +51,7 @@ Json LocalServer::world_state(const Json& world, const std::vector<std::string>*
     j["cozy_xp"] = rec::world::cozy_xp(world);
     j["level"] = level;
     j["xp_level_start"] = GameRules::xp_threshold(_data, level);
-    j["xp_level_next"] = GameRules::xp_threshold(_data, level + 1);
+    j["xp_level_next"] = GameRules::xp_threshold(_data, level < INT64_MAX ? level + 1 : level);
     j["synergy"] = synergy_now(world);
     j["reward_mult"] = reward_mult(world);
   };

@@ -116,6 +116,18 @@ TEST_F(Wallet, LevelUpsStopAtTwentyPerCall) {
   EXPECT_EQ(w["level"], 21);
 }
 
+TEST_F(Wallet, TheHighestStoredLevelSaturates) {
+  h.world()["level"] = INT64_MAX;
+  h.world()["cozy_xp"] = INT64_MAX - 1;
+  Json w = in_request([](LocalServer& s, Json& w) { s.add_xp(w, "u1", 5); });
+  EXPECT_EQ(w["level"], INT64_MAX);
+  EXPECT_EQ(w["cozy_xp"], INT64_MAX);
+  const std::vector<std::string> dirty = {"wallet"};
+  Json wallet = h.s().world_state(w, &dirty)["wallet"];
+  EXPECT_EQ(wallet["level"], INT64_MAX);
+  EXPECT_GE(wallet["xp_level_next"].get<int64_t>(), wallet["xp_level_start"].get<int64_t>());
+}
+
 TEST_F(Wallet, SynergyGainsAndDailyCaps) {
   // Test balance: coop gains 5, twice a day; kiss gains 10, once; hold_hands gains nothing.
   h.world()["synergy"] = 50;
