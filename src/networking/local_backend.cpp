@@ -1,6 +1,8 @@
 #include "networking/local_backend.hpp"
 #include "core/strings.hpp"
 
+#include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/types.h>
 #include <unistd.h>
@@ -48,6 +50,78 @@ struct LockRelease {
 };
 
 bool is_ok(const Json& answer) { return jbool(answer, "ok"); }
+
+// ---- who holds the lock: process id, its start time and the boot, so a reused id is not
+// mistaken for the holder. Where /proc is missing the start time and boot read as empty.
+
+std::string first_line(const std::string& path) {
+  std::string text;
+  if (!read_text_file(path, text)) return "";
+  size_t end = text.find('\n');
+  return ascii_trim(end == std::string::npos ? text : text.substr(0, end));
+}
+
+std::string boot_id() {
+  static const std::string id = first_line("/proc/sys/kernel/random/boot_id");
+  return id;
+}
+
+// Field 22 of /proc/PID/stat: clock ticks from boot to the process start.
+std::string process_start(long pid) {
+  std::string text;
+  if (!read_text_file("/proc/" + std::to_string(pid) + "/stat", text)) return "";
+  size_t paren = text.rfind(')');
+  if (paren == std::string::npos) return "";
+  std::istringstream fields(text.substr(paren + 1));
+  std::string f;
+  for (int i = 3; i <= 22 && (fields >> f); ++i) {
+    if (i == 22) return f;
+  }
+  return "";
+}
+
+struct LockOwner {
+  long pid = 0;
+  std::string start, boot;
+};
+
+std::string owner_text(const LockOwner& o) {
+  return std::to_string(o.pid) + " " + (o.start.empty() ? "-" : o.start) + " " + (o.boot.empty() ? "-" : o.boot) + "\n";
+}
+
+bool parse_owner(const std::string& text, LockOwner& o) {
+  std::istringstream in(text);
+  std::string pid, start, boot;
+  if (!(in >> pid >> start >> boot) || pid.empty() || pid.size() > 18) return false;
+  for (char c : pid)
+    if (c < '0' || c > '9') return false;
+  o.pid = std::stol(pid);
+  o.start = start == "-" ? "" : start;
+  o.boot = boot == "-" ? "" : boot;
+  return o.pid > 0;
+}
+
+const LockOwner& this_process() {
+  static const LockOwner me = [] {
+    LockOwner o;
+    o.pid = static_cast<long>(::getpid());
+    o.start = process_start(o.pid);
+    o.boot = boot_id();
+    return o;
+  }();
+  return me;
+}
+
+bool owner_alive(const LockOwner& o) {
+  if (!o.boot.empty() && !boot_id().empty() && o.boot != boot_id()) return false;
+  if (::kill(static_cast<pid_t>(o.pid), 0) != 0 && errno == ESRCH) return false;
+  // A live process under a reused id started at another time.
+  if (!o.start.empty()) {
+    std::string now = process_start(o.pid);
+    if (!now.empty() && now != o.start) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -192,25 +266,77 @@ bool LocalBackend::acquire_lock() {
   for (int attempt = 0; attempt < LOCK_TRIES; ++attempt) {
     if (::mkdir(_lock_dir.c_str(), 0755) == 0) {
       _lock_held = true;
+      // Written straight after taking it; until then the lock's age speaks for it. The last
+      // word tells this holding apart from any other of the same process.
+      std::string text = owner_text(this_process());
+      text.insert(text.size() - 1, " " + LocalServer::uuid());
+      _lock_owner.clear();
+      int fd = ::open(lock_owner_file().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+      if (fd >= 0) {
+        if (::write(fd, text.data(), text.size()) == static_cast<ssize_t>(text.size())) _lock_owner = text;
+        ::close(fd);
+      }
+      if (_lock_owner.empty()) log::warn("Could not name the holder of the sandbox lock " + _lock_dir);
       return true;
     }
-    struct stat st {};
-    if (::stat(_lock_dir.c_str(), &st) == 0 && S_ISDIR(st.st_mode)) {
-      const double mtime = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9;
-      if (mtime < unix_now() - LOCK_STALE_SECONDS) {
-        // Left behind by an instance that stopped while holding it.
-        ::rmdir(_lock_dir.c_str());
-      }
+    uint64_t dev = 0, ino = 0;
+    if (lock_is_stale(dev, ino)) {
+      take_over_lock(dev, ino);
+      continue;
     }
     sleep_ms(LOCK_SLEEP_MS);
   }
   return false;
 }
 
+bool LocalBackend::lock_is_stale(uint64_t& dev, uint64_t& ino) const {
+  struct stat st {};
+  if (::lstat(_lock_dir.c_str(), &st) != 0) return false;  // gone already: try again
+  dev = static_cast<uint64_t>(st.st_dev);
+  ino = static_cast<uint64_t>(st.st_ino);
+  LockOwner owner;
+  std::string text;
+  if (S_ISDIR(st.st_mode) && read_text_file(lock_owner_file(), text) && parse_owner(text, owner))
+    return !owner_alive(owner);
+  const double mtime = static_cast<double>(st.st_mtim.tv_sec) + st.st_mtim.tv_nsec * 1e-9;
+  return mtime < unix_now() - LOCK_STALE_SECONDS;
+}
+
+void LocalBackend::take_over_lock(uint64_t dev, uint64_t ino) {
+  // Moved out of the way first, then checked to be what was judged: another instance may
+  // have taken over the same lock and made a fresh one in between.
+  static int counter = 0;
+  const std::string aside = _lock_dir + ".stale-" + std::to_string(static_cast<long>(::getpid())) + "-" +
+                            std::to_string(++counter);
+  if (std::rename(_lock_dir.c_str(), aside.c_str()) != 0) return;
+  struct stat st {};
+  if (::lstat(aside.c_str(), &st) == 0 &&
+      (static_cast<uint64_t>(st.st_dev) != dev || static_cast<uint64_t>(st.st_ino) != ino)) {
+    if (std::rename(aside.c_str(), _lock_dir.c_str()) != 0)
+      log::error("A fresh sandbox lock was moved aside by mistake and could not be put back: " + aside);
+    return;
+  }
+  std::error_code ec;
+  std::filesystem::remove_all(aside, ec);
+  log::warn("Took over the sandbox lock left behind at " + _lock_dir);
+}
+
 void LocalBackend::release_lock() {
   if (!_lock_held) return;
-  if (!_in_web_lock) ::rmdir(_lock_dir.c_str());
   _lock_held = false;
+  if (_in_web_lock) return;  // the page's Web Lock is given back by its holder
+  // Only a lock that still holds the record written into it is ours to remove.
+  if (!_lock_owner.empty()) {
+    std::string text;
+    if (!read_text_file(lock_owner_file(), text) || text != _lock_owner) {
+      log::warn("The sandbox lock was taken over while held; it is left to its new holder");
+      _lock_owner.clear();
+      return;
+    }
+    ::unlink(lock_owner_file().c_str());
+    _lock_owner.clear();
+  }
+  ::rmdir(_lock_dir.c_str());
 }
 
 // ---------------------------------------------------------------- calls

@@ -2,7 +2,8 @@
 // LocalBackend: the offline sandbox host. Runs the in-process game server over a database kept
 // in one JSON file per sandbox in the per-user data folder, so several instances on one
 // machine (one per profile letter) can play together. A lock directory serialises their
-// load-handle-save steps; every profile signs in with a local identity of its own.
+// load-handle-save steps (it names its holder, so a lock whose holder has stopped is taken
+// over at once); every profile signs in with a local identity of its own.
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -35,7 +36,9 @@ class LocalBackend : public BackendImpl {
  public:
   static constexpr int LOCK_TRIES = 100;
   static constexpr int LOCK_SLEEP_MS = 10;
-  static constexpr double LOCK_STALE_SECONDS = 5.0;
+  // Only for a lock that names no holder (an older build's, or anything else at the lock
+  // path): far longer than the slowest save. A named holder is asked, never timed out.
+  static constexpr double LOCK_STALE_SECONDS = 30.0;
   // In a browser the tabs share the sandbox through the page's storage, and the lock is the
   // page's Web Lock of this name plus the sandbox name, waited for at most this long.
   static constexpr const char* WEB_LOCK_PREFIX = "tansywick-sandbox-";
@@ -109,6 +112,11 @@ class LocalBackend : public BackendImpl {
     }
   };
   static FileStamp stamp_of(const std::string& path);
+  // True when what stands at the lock path is left over: its holder has stopped or, naming
+  // none, it is older than LOCK_STALE_SECONDS. Fills in its identity for take_over_lock.
+  bool lock_is_stale(uint64_t& dev, uint64_t& ino) const;
+  void take_over_lock(uint64_t dev, uint64_t ino);
+  std::string lock_owner_file() const { return _lock_dir + "/owner"; }
   void replace_db(Json db);
   void roll_back();
   bool set_corrupt_file_aside();
@@ -128,6 +136,7 @@ class LocalBackend : public BackendImpl {
   std::string _session_id_fallback;  // when the user id file cannot be written
   bool _lock_held = false;
   bool _in_web_lock = false;  // the page's Web Lock stands in for the lock directory
+  std::string _lock_owner;  // the holder record written into the lock held now ("" when none)
   int _file_reads = 0;
 };
 

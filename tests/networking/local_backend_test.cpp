@@ -4,9 +4,12 @@
 #include <unistd.h>
 #include <utime.h>
 
+#include <cstdio>
 #include <ctime>
 #include <filesystem>
+#include <functional>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -285,9 +288,10 @@ TEST_F(SandboxCouple, TwoProcessesActingAtOnceLoseNothing) {
 
 TEST_F(SandboxCouple, ALockLeftBehindIsTakenOverAndALiveOneAnswersNetwork) {
   const std::string lock = a.backend->lock_dir();
+  // An empty lock, as an older build leaves behind, long past the stale threshold.
   ASSERT_EQ(::mkdir(lock.c_str(), 0755), 0);
   struct utimbuf old {};
-  old.actime = old.modtime = std::time(nullptr) - 10;
+  old.actime = old.modtime = std::time(nullptr) - static_cast<time_t>(LocalBackend::LOCK_STALE_SECONDS) - 10;
   ASSERT_EQ(::utime(lock.c_str(), &old), 0);
   Json r = a.call("session_ping", Json{{"p_room", "farm"}});
   EXPECT_TRUE(jbool(r, "ok")) << r.dump();
@@ -306,6 +310,107 @@ TEST_F(SandboxCouple, ALockLeftBehindIsTakenOverAndALiveOneAnswersNetwork) {
   ASSERT_EQ(::mkdir(lock.c_str(), 0755), 0);
   EXPECT_EQ(jstr(nobody.call("session_ping"), "error"), "not_signed_in");
   ::rmdir(lock.c_str());
+}
+
+void write_file(const std::string& path, const std::string& text) {
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr) << path;
+  std::fwrite(text.data(), 1, text.size(), f);
+  std::fclose(f);
+}
+
+void make_old(const std::string& path) {
+  struct utimbuf old {};
+  old.actime = old.modtime = std::time(nullptr) - static_cast<time_t>(LocalBackend::LOCK_STALE_SECONDS) - 10;
+  ASSERT_EQ(::utime(path.c_str(), &old), 0);
+}
+
+// The holder record a lock carries: process id, its start time, the boot.
+std::string holder(long pid, const std::string& start, const std::string& boot) {
+  return std::to_string(pid) + " " + start + " " + boot + " token\n";
+}
+
+std::string our_start() {
+  std::string text;
+  read_text_file("/proc/self/stat", text);
+  std::istringstream fields(text.substr(text.rfind(')') + 1));
+  std::string f;
+  for (int i = 3; i <= 22; ++i) fields >> f;
+  return f;
+}
+
+std::string our_boot() {
+  std::string text;
+  read_text_file("/proc/sys/kernel/random/boot_id", text);
+  return text.substr(0, text.find('\n'));
+}
+
+TEST_F(SandboxCouple, WhateverALeftOverLockHoldsItIsTakenOver) {
+  const std::string lock = a.backend->lock_dir();
+  pid_t gone = fork();
+  ASSERT_GE(gone, 0);
+  if (gone == 0) _exit(0);
+  waitpid(gone, nullptr, 0);
+  struct Case {
+    const char* what;
+    std::function<void()> make;
+  } cases[] = {
+      {"a stray file at the lock path", [&] { write_file(lock, "x"); make_old(lock); }},
+      {"an old lock with something inside",
+       [&] {
+         fs::create_directory(lock);
+         write_file(lock + "/junk", "x");
+         make_old(lock);
+       }},
+      {"a fresh lock whose holder has stopped",
+       [&] {
+         fs::create_directory(lock);
+         write_file(lock + "/owner", holder(gone, our_start(), our_boot()));
+       }},
+      {"a fresh lock naming a reused process id",
+       [&] {
+         fs::create_directory(lock);
+         write_file(lock + "/owner", holder(::getpid(), our_start() + "1", our_boot()));
+       }},
+      {"a fresh lock from before a restart",
+       [&] {
+         fs::create_directory(lock);
+         write_file(lock + "/owner", holder(::getpid(), our_start(), "another-boot"));
+       }},
+  };
+  log::Sink quiet = log::set_sink([](log::Level, const std::string&) {});
+  for (const Case& c : cases) {
+    c.make();
+    Json r = a.call("session_ping", Json{{"p_room", "farm"}});
+    EXPECT_TRUE(jbool(r, "ok")) << c.what << ": " << r.dump();
+    EXPECT_FALSE(fs::exists(lock)) << c.what;
+    fs::remove_all(lock);
+  }
+  log::set_sink(quiet);
+  for (const auto& e : fs::directory_iterator(dir.path))
+    EXPECT_EQ(e.path().filename().string().find(".stale"), std::string::npos) << e.path();
+}
+
+TEST_F(SandboxCouple, ALiveHolderKeepsItsLockHoweverLongItTakes) {
+  // A slow save: the other instance has held the lock far longer than the stale threshold.
+  ASSERT_TRUE(b.backend->acquire_lock());
+  make_old(b.backend->lock_dir());
+  EXPECT_EQ(jstr(a.call("session_ping"), "error"), "network");
+  EXPECT_TRUE(b.backend->lock_held());
+  b.backend->release_lock();
+  EXPECT_FALSE(fs::exists(b.backend->lock_dir()));
+  EXPECT_TRUE(jbool(a.call("session_ping"), "ok"));
+
+  // A holder whose lock was taken over leaves the new holder's lock alone on release.
+  ASSERT_TRUE(b.backend->acquire_lock());
+  fs::remove_all(b.backend->lock_dir());
+  ASSERT_TRUE(a.backend->acquire_lock());
+  log::Sink quiet = log::set_sink([](log::Level, const std::string&) {});
+  b.backend->release_lock();
+  log::set_sink(quiet);
+  EXPECT_TRUE(fs::exists(a.backend->lock_dir()));
+  a.backend->release_lock();
+  EXPECT_FALSE(fs::exists(a.backend->lock_dir()));
 }
 
 TEST_F(SandboxCouple, ADeepPayloadIsRefusedAndADeepRecordAlreadyStoredStillReads) {
