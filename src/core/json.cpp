@@ -25,13 +25,14 @@ double to_num(const Json& v, double def) {
 }
 
 int64_t to_int(const Json& v, int64_t def) {
-  if (v.is_number_integer()) return v.get<int64_t>();
+  // Unsigned first: is_number_integer() holds for unsigned numbers too.
   if (v.is_number_unsigned()) {
     uint64_t u = v.get<uint64_t>();
     return u > static_cast<uint64_t>(std::numeric_limits<int64_t>::max())
                ? std::numeric_limits<int64_t>::max()
                : static_cast<int64_t>(u);
   }
+  if (v.is_number_integer()) return v.get<int64_t>();
   if (!v.is_number_float()) return def;
   double d = v.get<double>();
   if (!std::isfinite(d)) return def;

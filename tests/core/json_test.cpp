@@ -29,9 +29,13 @@ TEST(JsonReaders, NonFiniteAndHugeNumbersNeverCrash) {
   j["inf"] = std::numeric_limits<double>::infinity();
   j["nan"] = std::nan("");
   j["big"] = 1e300;
+  j["huge_whole"] = std::numeric_limits<uint64_t>::max();
   EXPECT_EQ(tw::jnum(j, "inf", 1.5), 1.5);
   EXPECT_EQ(tw::jint(j, "nan", 2), 2);
   EXPECT_EQ(tw::jint(j, "big", 0), std::numeric_limits<int64_t>::max());
+  // A whole number above the signed range (the reader makes it unsigned) saturates too.
+  EXPECT_EQ(tw::jint(j, "huge_whole", 0), std::numeric_limits<int64_t>::max());
+  EXPECT_EQ(tw::to_int(Json::parse("9223372036854775808"), 0), std::numeric_limits<int64_t>::max());
 }
 
 TEST(JsonReaders, ParseReportsFailureWithoutThrowing) {
