@@ -23,6 +23,7 @@ done
 bash tools/art/check.sh
 # The browser's own timing from its tests (figures, not checks).
 cat build-art/web/timing.txt 2>/dev/null || true
+bash tools/fuzz.sh
 # The test count again as the last line, after the asset and browser checks.
 summary=$(grep -E "tests passed, [0-9]+ tests failed out of [0-9]+" build-test/ctest.log | tail -n 1)
 total=$(echo "$summary" | sed -E 's/.*out of ([0-9]+).*/\1/')
