@@ -10,6 +10,7 @@
 #include "auth/google_sign_in.hpp"
 #include "auth/web_sign_in.hpp"
 #include "core/config.hpp"
+#include "core/paths.hpp"
 #include "core/user_dir.hpp"
 #include "core/web_platform.hpp"
 #include "networking/local_backend.hpp"
@@ -252,7 +253,7 @@ Json Auth::dev_account(const std::string& profile) {
   file[profile] = stored;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  if (!write_private_file_atomic(path, file.dump(2))) return Json::object();
+  if (!write_text_file_atomic(path, file.dump(2), FileAccess::owner_only)) return Json::object();
   return Json{{"email", email}, {"password", password}};
 }
 

@@ -11,6 +11,7 @@
 #include <system_error>
 
 #include "auth/crypto.hpp"
+#include "core/paths.hpp"
 #include "core/user_dir.hpp"
 
 namespace tw {
@@ -72,16 +73,6 @@ bool read_whole_file(const std::string& path, std::string& out, std::size_t limi
   ::close(fd);
   if (ok) out = std::move(data);
   return ok;
-}
-
-bool write_private_file_atomic(const std::string& path, const std::string& bytes) {
-  std::string tmp = path + ".tmp";
-  if (!write_new_private_file(tmp, bytes)) return false;
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
-    ::unlink(tmp.c_str());
-    return false;
-  }
-  return true;
 }
 
 SessionStore::SessionStore(SessionStoreOptions opts) : _opts(std::move(opts)) {
@@ -200,7 +191,7 @@ Task<bool> SessionStore::save_async(Scheduler& sched, Json session) {
   if (!sealed.ok || mine != *writes || writes.use_count() == 1) co_return false;
   std::error_code ec;
   std::filesystem::create_directories(dir, ec);
-  co_return write_private_file_atomic(path, std::string(MAGIC, MAGIC_LEN) + sealed.bytes);
+  co_return write_text_file_atomic(path, std::string(MAGIC, MAGIC_LEN) + sealed.bytes, FileAccess::owner_only);
 }
 
 bool SessionStore::save(const Json& session) {
@@ -210,7 +201,7 @@ bool SessionStore::save(const Json& session) {
   std::string sealed;
   std::string text = session.dump(-1, ' ', false, Json::error_handler_t::replace);
   if (!crypto::aes_gcm_seal(key, aad(), text, sealed)) return false;
-  return write_private_file_atomic(_path, std::string(MAGIC, MAGIC_LEN) + sealed);
+  return write_text_file_atomic(_path, std::string(MAGIC, MAGIC_LEN) + sealed, FileAccess::owner_only);
 }
 
 void SessionStore::remove() {

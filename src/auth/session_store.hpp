@@ -67,8 +67,7 @@ class SessionStore {
   std::shared_ptr<uint64_t> _writes = std::make_shared<uint64_t>(0);
 };
 
-// Owner-only (0600) files written through a temporary file and a rename.
-bool write_private_file_atomic(const std::string& path, const std::string& bytes);
+// A regular file of at most `limit` bytes, read whole.
 bool read_whole_file(const std::string& path, std::string& out, std::size_t limit = 1u << 20);
 
 }  // namespace tw

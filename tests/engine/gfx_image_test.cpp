@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <filesystem>
+#include <iterator>
 #include <string>
 #include <vector>
 
@@ -48,7 +49,8 @@ TEST(GfxImage, PngRoundTripKeepsEveryChannel) {
   EXPECT_EQ(back.width, 5);
   EXPECT_EQ(back.height, 3);
   EXPECT_EQ(back.rgba, img.rgba);
-  EXPECT_FALSE(fs::exists(file + ".tmp"));
+  // Nothing is left beside it.
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir.path / "sub"), fs::directory_iterator()), 1);
 }
 
 TEST(GfxImage, BrokenPngsAreRefusedWithAReason) {
