@@ -138,7 +138,6 @@ LocalBackend::LocalBackend(const GameData& data, LocalBackendOptions opts)
     : latency_ms(opts.latency_ms), _data(data), _opts(std::move(opts)) {
   _data_dir = _opts.data_dir.empty() ? user_data_dir() : _opts.data_dir;
   _db_path = path_in_data_dir("sandbox_" + _opts.sandbox + ".json");
-  _tmp_path = _db_path + ".tmp";
   _lock_dir = path_in_data_dir("sandbox_" + _opts.sandbox + ".lock");
   _user_file = path_in_data_dir("sandbox_user_" + _opts.sandbox + "_" + _opts.profile + ".txt");
   _server = std::make_unique<LocalServer>(_data, _db, _opts.server);
@@ -170,6 +169,7 @@ LocalBackend::FileStamp LocalBackend::stamp_of(const std::string& path) {
 }
 
 void LocalBackend::replace_db(Json db) {
+  _text.forget();
   _db = std::move(db);
   _server = std::make_unique<LocalServer>(_data, _db, _opts.server);
 }
@@ -189,17 +189,26 @@ bool LocalBackend::load_db() {
     return false;
   }
   ++_file_reads;
-  Json parsed;
+  // Entries whose bytes are those this instance last wrote or read keep their value; only
+  // what another instance changed is parsed.
   std::string why;
-  if (!parse_stored_json(text, parsed, &why) || !parsed.is_object()) {
+  int64_t format = SandboxText::kFormat;
+  const SandboxText::Read read = _text.read(text, _db, &why, &format);
+  if (read == SandboxText::Read::newer) {
+    // A later build's file: refused whole, never moved or written over.
+    log::error("The sandbox " + _db_path + " is format " + std::to_string(format) + ", newer than this build reads (" +
+               std::to_string(SandboxText::kFormat) + "); it is left untouched");
+    return false;
+  }
+  if (read == SandboxText::Read::damaged) {
     log::error("Invalid JSON: " + _db_path + (why.empty() ? "" : " (" + why + ")"));
     // Only the lock holder may move the file: without it another instance could be
     // renaming a good file into place at this very moment.
     if (_lock_held) return set_corrupt_file_aside();
     return true;
   }
-  fix_ints(parsed);
-  replace_db(std::move(parsed));
+  // The server over the database read (it adds any table the file lacked).
+  _server = std::make_unique<LocalServer>(_data, _db, _opts.server);
   _stamp = now;
   _committed = std::move(text);
   _have_committed = true;
@@ -223,16 +232,12 @@ bool LocalBackend::set_corrupt_file_aside() {
   return true;
 }
 
-bool LocalBackend::save_db() {
-  std::string text = to_text(_db);
-  std::error_code ec;
-  std::filesystem::create_directories(_data_dir, ec);
-  std::FILE* f = std::fopen(_tmp_path.c_str(), "wb");
-  if (!f) return false;
-  const bool wrote = std::fwrite(text.data(), 1, text.size(), f) == text.size();
-  const bool closed = std::fclose(f) == 0;
-  if (!wrote || !closed || std::rename(_tmp_path.c_str(), _db_path.c_str()) != 0) {
-    std::remove(_tmp_path.c_str());
+bool LocalBackend::save_db() { return write_db(nullptr); }
+
+bool LocalBackend::write_db(const LocalServer::Changes* changed) {
+  std::string text = _text.write(_db, changed);
+  if (!write_text_file_atomic(_db_path, text)) {
+    _text.forget();
     return false;
   }
   _stamp = stamp_of(_db_path);
@@ -245,11 +250,9 @@ void LocalBackend::roll_back() {
   // The change of a call whose save failed must not survive in memory either.
   Json db = Json::object();
   if (_have_committed) {
+    SandboxText whole;
     Json parsed;
-    if (parse_stored_json(_committed, parsed) && parsed.is_object()) {
-      fix_ints(parsed);
-      db = std::move(parsed);
-    }
+    if (whole.read(_committed, parsed) == SandboxText::Read::ok) db = std::move(parsed);
   }
   replace_db(std::move(db));
   _stamp = FileStamp{};  // read the file again next time
@@ -392,7 +395,9 @@ Json LocalBackend::call_now(const std::string& fn, const Json& args) {
     LockRelease guard{*this};
     if (!load_db()) return fail("network");
     answer = _server->handle(user, fn, call_args);
-    saved = save_db();
+    // A call that changed nothing leaves the file as read (or written) a moment ago.
+    const LocalServer::Changes& changed = _server->changes();
+    saved = (!changed.any() && _stamp.valid) || write_db(&changed);
   }
   if (!saved) {
     log::error("Could not write the sandbox " + _db_path + "; the call was not kept");
@@ -466,7 +471,7 @@ Json LocalBackend::delete_account_now() {
       return Json{{"ok", true}};
     });
     if (!is_ok(answer)) return answer;
-    saved = save_db();
+    saved = write_db(&_server->changes());
   }
   if (!saved) {
     log::error("Could not write the sandbox " + _db_path + "; the account was not deleted");

@@ -1,7 +1,7 @@
 #pragma once
 // LocalBackend: the offline sandbox host. Runs the in-process game server over a database kept
-// in one JSON file per sandbox in the per-user data folder, so several instances on one
-// machine (one per profile letter) can play together. A lock directory serialises their
+// in one JSON file per sandbox in the per-user data folder (its tables, and a format mark), so
+// several instances on one machine (one per profile letter) can play together. A lock directory serialises their
 // load-handle-save steps (it names its holder, so a lock whose holder has stopped is taken
 // over at once); every profile signs in with a local identity of its own.
 #include <cstdint>
@@ -13,6 +13,7 @@
 #include "core/scheduler.hpp"
 #include "core/task.hpp"
 #include "networking/backend_impl.hpp"
+#include "networking/sandbox_text.hpp"
 #include "server/local_server.hpp"
 
 namespace tw {
@@ -90,14 +91,22 @@ class LocalBackend : public BackendImpl {
   bool lock_held() const { return _lock_held; }
   std::string web_lock_name() const { return WEB_LOCK_PREFIX + _opts.sandbox; }
   // Brings the database in memory up to date with the file (see the .cpp for the rules).
-  // False when the file is there but could be neither read nor set aside: nothing may be
-  // written over it then.
+  // False when the file is there but could be neither read nor set aside, or is of a newer
+  // format than this build reads: nothing may be written over it then.
   bool load_db();
-  // Writes the database through the temporary file; false when it could not be written.
+  // Writes the whole database atomically; false when it could not be written.
   bool save_db();
 
-  LocalServer& server() { return *_server; }
-  Json& db() { return _db; }
+  // Writable access from outside a call is not recorded: the next save writes everything.
+  LocalServer& server() {
+    _text.forget();
+    return *_server;
+  }
+  Json& db() {
+    _text.forget();
+    return _db;
+  }
+  const Json& db() const { return _db; }
   // How many times the file was actually read and parsed (cache checks).
   int file_reads() const { return _file_reads; }
 
@@ -118,6 +127,8 @@ class LocalBackend : public BackendImpl {
   void take_over_lock(uint64_t dev, uint64_t ino);
   std::string lock_owner_file() const { return _lock_dir + "/owner"; }
   void replace_db(Json db);
+  // Writes what `changed` names anew and the rest from the kept pieces (all when null).
+  bool write_db(const LocalServer::Changes* changed);
   void roll_back();
   bool set_corrupt_file_aside();
   std::string path_in_data_dir(const std::string& name) const;
@@ -127,9 +138,10 @@ class LocalBackend : public BackendImpl {
 
   const GameData& _data;
   LocalBackendOptions _opts;
-  std::string _data_dir, _db_path, _tmp_path, _lock_dir, _user_file;
+  std::string _data_dir, _db_path, _lock_dir, _user_file;
   Json _db = Json::object();
   std::unique_ptr<LocalServer> _server;
+  SandboxText _text;          // the file's text in pieces, as last read or written
   FileStamp _stamp;           // the file as last read or written
   std::string _committed;     // text of the database as last read or written
   bool _have_committed = false;

@@ -9,8 +9,10 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <random>
 #include <sstream>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "core/log.hpp"
@@ -18,6 +20,7 @@
 #include "core/scheduler.hpp"
 #include "networking/local_backend.hpp"
 #include "networking/net.hpp"
+#include "networking/sandbox_text.hpp"
 #include "sandbox_fixture.hpp"
 #include "support/temp_dir.hpp"
 
@@ -486,7 +489,7 @@ TEST_F(SandboxCouple, AFailedSaveAnswersNetworkAndKeepsNothing) {
   std::string file_before;
   ASSERT_TRUE(read_text_file(a.backend->db_path(), file_before));
   // A folder where the temporary file should go makes every write fail.
-  const std::string tmp = a.backend->db_path() + ".tmp";
+  const std::string tmp = a.backend->db_path() + ".tmp-" + std::to_string(::getpid());
   ASSERT_TRUE(fs::create_directory(tmp));
   log::Sink old = log::set_sink([](log::Level, const std::string&) {});
   Json r = a.call("save_profile_details", Json{{"p_birth_date", "1990-04-05"}, {"p_gender", "female"}});
@@ -557,6 +560,133 @@ TEST_F(SandboxCouple, ResetSandboxEmptiesTheSharedFile) {
 Task<void> run_call(LocalBackend* backend, Json* out, bool* done) {
   *out = co_await backend->call_fn("server_time", Json::object());
   *done = true;
+}
+
+TEST_F(SandboxCouple, TheFileCarriesAFormatMarkAndANewerFormatIsLeftUntouched) {
+  std::string text;
+  ASSERT_TRUE(read_text_file(a.backend->db_path(), text));
+  EXPECT_EQ(text.rfind("{\"format\":1,", 0), 0u) << text.substr(0, 40);
+  const Json stored = Json::parse(text);
+  const std::string path = a.backend->db_path();
+
+  struct Case {
+    const char* name;
+    Json mark;  // null: no mark, as older builds wrote
+    const char* outcome;
+  };
+  const std::vector<Case> cases = {
+      {"no mark", Json(), "reads"},
+      {"format 1", 1, "reads"},
+      {"a newer format", 2, "refused"},
+      {"a mark that is no number", "one", "set aside"},
+  };
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    Json db = stored;
+    if (c.mark.is_null()) db.erase("format");
+    else db["format"] = c.mark;
+    const std::string file = db.dump(2);
+    ASSERT_TRUE(write_text_file_atomic(path, file));
+    std::vector<std::string> errors;
+    log::Sink old = log::set_sink([&](log::Level l, const std::string& m) {
+      if (l == log::Level::Error) errors.push_back(m);
+    });
+    // A fresh instance reads the file whole; b has read it before and reads what changed.
+    Instance fresh(data, dir.path, "C");
+    fresh.user = a.user;
+    Json seen_fresh = fresh.call("get_world_state");
+    Json seen_b = b.act("note", Json{{"text", "hello " + std::to_string(++n)}}, Net::uuid4());
+    log::set_sink(old);
+    std::string now;
+    const bool exists = read_text_file(path, now);
+    const std::string outcome = c.outcome;
+    if (outcome == "reads") {
+      EXPECT_EQ(jarr(jobj(seen_fresh, "state"), "members").size(), 2u) << seen_fresh.dump().substr(0, 200);
+      EXPECT_TRUE(jbool(seen_b, "ok")) << seen_b.dump();
+      EXPECT_TRUE(errors.empty());
+      // Written back with the mark.
+      ASSERT_TRUE(exists);
+      EXPECT_EQ(now.rfind("{\"format\":1,", 0), 0u);
+    } else if (outcome == "refused") {
+      EXPECT_EQ(jstr(seen_fresh, "error"), "network");
+      EXPECT_EQ(jstr(seen_b, "error"), "network");
+      ASSERT_TRUE(exists);
+      EXPECT_EQ(now, file);  // neither written over nor moved
+      ASSERT_FALSE(errors.empty());
+      EXPECT_NE(errors[0].find("format 2"), std::string::npos) << errors[0];
+    } else {
+      bool kept = false;
+      for (const auto& e : fs::directory_iterator(dir.path)) {
+        const std::string name = e.path().filename().string();
+        if (name.find(".corrupt-") == std::string::npos) continue;
+        std::string aside;
+        kept = kept || (read_text_file(e.path().string(), aside) && aside == file);
+        fs::remove(e.path());
+      }
+      EXPECT_TRUE(kept);
+      ASSERT_FALSE(errors.empty());
+    }
+  }
+}
+
+// Several couples play at random through two instances taking turns, with refused actions,
+// new memories, characters saved again and worlds left and made anew. After every call the
+// file written is byte for byte the whole database dumped with its mark, and the instance that
+// read another's write holds exactly what a fresh instance reads.
+TEST_F(LocalBackendTest, SavesAndReadsOfWhatChangedMatchWholeOnesOverRandomPlay) {
+  Instance a(data, dir.path, "A", false), b(data, dir.path, "B", false);
+  std::vector<std::string> users;
+  for (int i = 0; i < 6; ++i) users.push_back(Net::uuid4());
+  auto as = [&](Instance& who, const std::string& user) -> Instance& {
+    who.user = user;
+    return who;
+  };
+  for (int c = 0; c < 3; ++c) {
+    as(a, users[2 * c]).call("save_character", character("Ann"));
+    Json created = a.call("create_world", Json{{"p_name", "Place " + std::to_string(c)}});
+    as(b, users[2 * c + 1]).call("save_character", character("Bo"));
+    b.call("join_world", Json{{"p_code", jstr(jobj(created, "invite"), "code")}});
+  }
+  std::mt19937 rng(20261230);
+  auto pick = [&](int n) { return static_cast<int>(rng() % static_cast<unsigned>(n)); };
+  auto whole_dump = [](const LocalBackend& backend) {
+    return SandboxText::with_format(backend.db()).dump(-1, ' ', false, Json::error_handler_t::replace);
+  };
+  int ok = 0;
+  for (int step = 0; step < 160; ++step) {
+    SCOPED_TRACE("step " + std::to_string(step));
+    Instance& via = as(pick(2) ? a : b, users[pick(6)]);
+    std::string before;
+    read_text_file(via.backend->db_path(), before);
+    Json r;
+    switch (pick(8)) {
+      case 0: r = via.act("save_memory", Json{{"title", "Day " + std::to_string(step)}}, Net::uuid4()); break;
+      case 1: r = via.act("note", Json{{"text", std::string(1 + pick(40), 'x')}}, Net::uuid4()); break;
+      case 2: r = via.act("no_such_action", Json::object(), Net::uuid4()); break;
+      case 3: r = via.act("note", Json{{"text", 5}}, Net::uuid4()); break;
+      case 4: r = via.call("save_character", character("Name" + std::to_string(step))); break;
+      case 5: r = via.call("get_world_state"); break;
+      case 6:
+        if (pick(4) == 0) r = via.call("leave_world");
+        else r = via.call("create_world", Json{{"p_name", "New " + std::to_string(step)}});
+        break;
+      default: r = via.act("note", Json{{"text", "\xc3\xa9t\xc3\xa9 \xf0\x9f\x8c\xbb"}}, Net::uuid4()); break;
+    }
+    ASSERT_TRUE(r.is_object());
+    ok += jbool(r, "ok") ? 1 : 0;
+    std::string file;
+    ASSERT_TRUE(read_text_file(via.backend->db_path(), file));
+    // A call that changed nothing writes nothing.
+    if (file != before) ASSERT_EQ(file, whole_dump(*via.backend));
+    Instance fresh(data, dir.path, "F", false);
+    fresh.user = via.user;
+    fresh.call("server_time");
+    Instance& other = &via == &a ? b : a;
+    other.call("server_time");  // reads the write of `via`: only what changed is parsed
+    ASSERT_EQ(std::as_const(*other.backend).db(), std::as_const(*fresh.backend).db());
+  }
+  EXPECT_GT(ok, 40);
 }
 
 TEST_F(LocalBackendTest, TheSimulatedLatencyIsWaitedOnTheRunClock) {
