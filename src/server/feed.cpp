@@ -44,16 +44,25 @@ void LocalServer::memory(Json& world, const Json& user, const std::string& event
   m["metadata"] = metadata.is_object() ? metadata : Json::object();
   m["created_by"] = user.is_string() ? user : Json();
   m["created_at"] = _now;
-  Json& memories = rec::arr(world, "memories");
-  memories.insert(memories.begin(), std::move(m));
+  auto it = world.find("memories");
+  if (it != world.end() && is_detached(*it)) {
+    _pending_memories.insert(_pending_memories.begin(), std::move(m));  // joins the book at the commit
+  } else {
+    Json& memories = rec::arr(world, "memories");
+    memories.insert(memories.begin(), std::move(m));
+  }
   dirty("memories");
 }
 
 bool LocalServer::memory_once(Json& world, const Json& user, const std::string& event_type,
                               const std::string& title, const std::string& description,
                               const Json& metadata) {
-  for (const auto& m : rec::world::memories(world))
-    if (rec::memory::event_type(m) == event_type) return false;
+  auto it = world.find("memories");
+  const bool detached = it != world.end() && is_detached(*it);
+  for (const Json* book : {detached ? &_pending_memories : &json_empty_array(),
+                           detached ? &stored_memories() : &rec::world::memories(world)})
+    for (const auto& m : *book)
+      if (rec::memory::event_type(m) == event_type) return false;
   memory(world, user, event_type, title, description, metadata);
   return true;
 }

@@ -105,6 +105,8 @@ void LocalServer::begin_request() {
   _item_delta = Json::object();
   _new_events = Json::array();
   _pending_events = Json::array();
+  _pending_memories = Json::array();
+  _copied_world.clear();
   _bag_bypass = false;
   _ignore_upkeep = false;
   _changes = Changes{};
@@ -510,8 +512,9 @@ Json LocalServer::game_action(const std::string& user, const std::string& action
     return answer;
   }
 
-  // 7: the copy that is committed only on success. The two long append-only lists stay out
+  // 7: the copy that is committed only on success. The long lists that only grow stay out
   // of the copy (a marker stands in); they are moved over at the commit.
+  _copied_world = key;
   Json copy = copy_detached(raw_table("worlds")[key]);
   _fail_code.clear();
   _fail_detail.clear();
@@ -602,11 +605,13 @@ bool LocalServer::is_detached(const Json& v) { return v == detached_marker(); }
 
 Json LocalServer::copy_detached(Json& stored) {
   _pending_events = Json::array();
+  _pending_memories = Json::array();
   if (!stored.is_object()) return stored;
-  Json saved[2];
-  const char* keys[2] = {"audit", "events"};
-  bool moved[2] = {false, false};
-  for (int i = 0; i < 2; ++i) {
+  constexpr int kLists = 3;
+  Json saved[kLists];
+  const char* keys[kLists] = {"audit", "events", "memories"};
+  bool moved[kLists] = {false, false, false};
+  for (int i = 0; i < kLists; ++i) {
     auto it = stored.find(keys[i]);
     if (it == stored.end() || !it->is_array()) continue;
     saved[i].swap(*it);
@@ -618,11 +623,11 @@ Json LocalServer::copy_detached(Json& stored) {
     copy = stored;
     rec::make_room(copy, 8);  // keys added when first used then cost no copy of the world
   } catch (...) {
-    for (int i = 0; i < 2; ++i)
+    for (int i = 0; i < kLists; ++i)
       if (moved[i]) stored[keys[i]].swap(saved[i]);
     throw;
   }
-  for (int i = 0; i < 2; ++i)
+  for (int i = 0; i < kLists; ++i)
     if (moved[i]) stored[keys[i]].swap(saved[i]);
   return copy;
 }
@@ -638,7 +643,24 @@ void LocalServer::attach_detached(Json& copy, Json& stored) {
     if (list.size() > kEventsKept) list.erase(list.begin(), list.end() - kEventsKept);
     *events = std::move(list);
   }
+  auto memories = copy.find("memories");
+  if (memories != copy.end() && is_detached(*memories)) {
+    Json list = std::move(stored["memories"]);
+    if (!list.is_array()) list = Json::array();
+    if (!_pending_memories.empty()) {
+      Json::array_t& book = list.get_ref<Json::array_t&>();
+      Json::array_t& fresh = _pending_memories.get_ref<Json::array_t&>();
+      book.insert(book.begin(), std::make_move_iterator(fresh.begin()), std::make_move_iterator(fresh.end()));
+    }
+    *memories = std::move(list);
+  }
   _pending_events = Json::array();
+  _pending_memories = Json::array();
+}
+
+const Json& LocalServer::stored_memories() const {
+  if (_copied_world.empty()) return json_empty_array();
+  return jarr(jget(table("worlds"), _copied_world), "memories");
 }
 
 void LocalServer::log_response(const std::string& request_id, const std::string& user,

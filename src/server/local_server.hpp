@@ -190,8 +190,9 @@ class LocalServer {
   bool require_tool(const Json& world, const std::string& tool);
 
   // ---- feed, memories, stats, co-op ----
-  // Inside game_action the world copy holds a marker in place of "events" and "audit" (see
-  // copy_detached): write events through feed(); replacing either list outright still works.
+  // Inside game_action the world copy holds a marker in place of "events", "audit" and
+  // "memories" (see copy_detached): write events through feed() and memories through memory();
+  // replacing any of these lists outright still works.
   void feed(Json& world, const Json& actor, const std::string& kind,
             const Json& payload = Json::object());
   void memory(Json& world, const Json& user, const std::string& event_type, const std::string& title,
@@ -247,14 +248,16 @@ class LocalServer {
   Json run_handler(const std::string& action, Json& world, const std::string& user,
                    const Json& payload);
   std::string world_key_of(const std::string& user) const;
-  // The request copy leaves "audit" and "events" behind (a marker stands in): nothing in an
-  // action reads them, and they are most of a world's size. feed() collects new events while
-  // the marker is in place; attach_detached moves the stored lists over at the commit, unless
-  // the action replaced them.
+  // The request copy leaves "audit", "events" and "memories" behind (a marker stands in): they
+  // only grow, and they are most of a world's size. feed() and memory() collect new entries
+  // while the marker is in place (memory_once and the patch read the stored book beside them);
+  // attach_detached moves the stored lists over at the commit, unless the action replaced them.
   static const Json& detached_marker();
   static bool is_detached(const Json& v);
   Json copy_detached(Json& stored);
   void attach_detached(Json& copy, Json& stored);
+  // The stored memory book of the world the request copied (empty outside game_action).
+  const Json& stored_memories() const;
   std::string station_for(const Json& payload) const;
   std::string building_for_offer(const Json& payload) const;
 
@@ -272,6 +275,8 @@ class LocalServer {
   Json _item_delta = Json::object();
   Json _new_events = Json::array();
   Json _pending_events = Json::array();
+  Json _pending_memories = Json::array();  // newest first, as the book is kept
+  std::string _copied_world;                // the key of the world game_action copied
   bool _bag_bypass = false;
   bool _ignore_upkeep = false;
   bool _in_call = false;

@@ -220,9 +220,13 @@ Json LocalServer::world_state(const Json& world, const std::vector<std::string>*
   }
 
   if (has("memories")) {
-    const Json& mems = rec::world::memories(world);
+    // Inside an action the book may be kept out of the copy: its new memories come first.
+    auto it = world.find("memories");
+    const bool detached = it != world.end() && is_detached(*it);
     Json list = Json::array();
-    for (size_t i = 0; i < mems.size() && i < kMemoriesSent; ++i) list.push_back(mems[i]);
+    for (const Json* book : {detached ? &_pending_memories : &json_empty_array(),
+                             detached ? &stored_memories() : &rec::world::memories(world)})
+      for (size_t i = 0; i < book->size() && list.size() < kMemoriesSent; ++i) list.push_back((*book)[i]);
     out["memories"] = std::move(list);
   }
 

@@ -313,6 +313,60 @@ TEST_F(Pipeline, EventsAndAuditSurviveTheCommit) {
   EXPECT_EQ(h.world()["audit"], Json::array());
 }
 
+TEST_F(Pipeline, TheMemoryBookStaysOutOfTheCopyYetEveryActionSeesIt) {
+  Json& book = h.world()["memories"];
+  for (int i = 0; i < 100; ++i)
+    book.push_back({{"id", "m_old" + std::to_string(i)}, {"event_type", i == 50 ? "first_harvest" : "manual"},
+                    {"title", "Old " + std::to_string(i)}});
+  on("test_remember", [](LocalServer& s, Json& w, const std::string& u, const Json& p) {
+    Json firsts = Json::array();
+    for (int i = 0; i < jint(p, "once", 1); ++i) firsts.push_back(s.memory_once(w, Json(u), jstr(p, "type"), "Once", ""));
+    s.memory(w, Json(u), "manual", "Always", "");
+    if (jbool(p, "fail")) s.fail("nope");
+    return Json{{"firsts", firsts}};
+  });
+  const Json before = h.world();
+
+  // A failed action leaves the book and the world exactly as they were.
+  EXPECT_EQ(h.act("u1", "test_remember", {{"type", "first_x"}, {"fail", true}})["error"], "nope");
+  EXPECT_EQ(h.world(), before);
+
+  // A memory of a kind the book holds already is not made again.
+  Json r = h.act("u1", "test_remember", {{"type", "first_harvest"}});
+  ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
+  EXPECT_EQ(r["result"]["firsts"], Json::array({false}));
+  ASSERT_EQ(h.world()["memories"].size(), 101u);
+  EXPECT_EQ(h.world()["memories"][0]["title"], "Always");
+  EXPECT_EQ(h.world()["memories"][1], before["memories"][0]);
+
+  // A new kind is made once even when asked twice in one action; new memories go first, and
+  // the patch sends the newest sixty of the book.
+  r = h.act("u1", "test_remember", {{"type", "first_new"}, {"once", 2}});
+  ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
+  EXPECT_EQ(r["result"]["firsts"], Json::array({true, false}));
+  const Json& now = h.world()["memories"];
+  ASSERT_EQ(now.size(), 103u);
+  EXPECT_EQ(now[0]["title"], "Always");
+  EXPECT_EQ(now[1]["title"], "Once");
+  EXPECT_EQ(now[2]["title"], "Always");
+  const Json& sent = r["patch"]["memories"];
+  ASSERT_EQ(sent.size(), 60u);
+  for (size_t i = 0; i < sent.size(); ++i) EXPECT_EQ(sent[i], now[i]) << i;
+
+  // An action that starts the book over keeps its own list.
+  on("test_forget", [](LocalServer& s, Json& w, const std::string& u, const Json&) {
+    s.memory(w, Json(u), "manual", "Lost", "");
+    w["memories"] = Json::array();
+    s.memory(w, Json(u), "manual", "Kept", "");
+    return Json::object();
+  });
+  r = h.act("u1", "test_forget");
+  ASSERT_TRUE(r["ok"].get<bool>()) << r.dump();
+  ASSERT_EQ(h.world()["memories"].size(), 1u);
+  EXPECT_EQ(h.world()["memories"][0]["title"], "Kept");
+  EXPECT_EQ(r["patch"]["memories"], h.world()["memories"]);
+}
+
 TEST_F(Pipeline, FunctionTable) {
   Json t = h.call("u1", "server_time");
   EXPECT_EQ(t, (Json{{"ok", true}, {"server_time", h.now}}));
