@@ -1,4 +1,5 @@
-// The game server on a mid-game world: one successful action end to end, one full snapshot.
+// The game server on a mid-game world: one successful action end to end, one full snapshot,
+// and the same action on a world whose memory book holds 3,000 memories.
 #include <benchmark/benchmark.h>
 
 #include <fstream>
@@ -47,7 +48,7 @@ struct MidGame {
   std::unique_ptr<ServerHarness> h;
   std::string pet;
 
-  MidGame() {
+  explicit MidGame(int memories) {
     std::string root = TANSY_SOURCE_DIR;
     bool real = std::ifstream(root + "/data/balance.json").good();
     h = real ? std::make_unique<ServerHarness>(ServerHarness::FromFolder{}, root)
@@ -105,7 +106,7 @@ struct MidGame {
                              {"payload", {{"crop", "carrot"}, {"qty", 2}}},
                              {"created_at", now - 60.0 * (200 - i)}});
     w["next_event_id"] = 201;
-    for (int i = 0; i < 60; ++i)
+    for (int i = 0; i < memories; ++i)
       w["memories"].push_back({{"id", LocalServer::rid("m_")},
                                {"title", "A memory"},
                                {"description", "Something we did together on the farm."},
@@ -131,12 +132,17 @@ struct MidGame {
 };
 
 MidGame& mid_game() {
-  static MidGame g;
+  static MidGame g(60);
   return g;
 }
 
-void run_action(benchmark::State& state, const std::string& action, const Json& payload) {
-  MidGame& g = mid_game();
+MidGame& many_memories() {
+  static MidGame g(3000);
+  return g;
+}
+
+void run_action(benchmark::State& state, const std::string& action, const Json& payload,
+                MidGame& g = mid_game()) {
   bool ok = true;
   for (auto _ : state) {
     g.h->now += 15;  // keeps the rate limit and the recent-actions window realistic
@@ -157,6 +163,12 @@ void BM_GameActionFarmPatch(benchmark::State& state) {
   run_action(state, "bench_harvest", {{"crop", "carrot"}});
 }
 BENCHMARK(BM_GameActionFarmPatch)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same action on a world with 3,000 memories: its cost must not grow with the book.
+void BM_GameActionManyMemories(benchmark::State& state) {
+  run_action(state, "bench_care", {{"animal", many_memories().pet}}, many_memories());
+}
+BENCHMARK(BM_GameActionManyMemories)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_FullWorldState(benchmark::State& state) {
   MidGame& g = mid_game();
