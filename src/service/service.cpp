@@ -269,9 +269,15 @@ Json Service::run_function(const std::string& user, const std::string& fn, const
     _server->set_dev_build(tester);
     Json answer = _server->handle(user, fn, args);
     _server->set_dev_build(false);
-    // The worlds go back to the store's cache; only a world whose text changed is written.
+    // The worlds go back to the store's cache. The server recorded which of them the call
+    // changed: the others are not even serialised; a changed one is written when its text
+    // differs.
+    const LocalServer::Changes& ch = _server->changes();
+    ChangedWorlds changed;
+    changed.known = !ch.everything && !ch.tables.count("worlds");
+    if (auto k = ch.keys.find("worlds"); k != ch.keys.end()) changed.ids = k->second;
     bool conflict = false;
-    if (!_store.write_changes(before, _db, ChangedWorlds{}, conflict)) {
+    if (!_store.write_changes(before, _db, changed, conflict)) {
       _store.rollback();
       if (conflict) continue;
       return Json();

@@ -314,7 +314,7 @@ bool SqliteStore::load_world(const std::string& id, Json& worlds) {
     std::string text = st.text(0);
     Json v;
     std::string why;
-    if (!parse_json(text, v, &why) || !v.is_object()) {
+    if (!parse_stored_json(text, v, &why) || !v.is_object()) {
       // Kept as it is under its id: a call that went on without it would let its members
       // start over and leave the record behind for good.
       log::error("Store: the world record " + id + " cannot be read (" +

@@ -1,10 +1,11 @@
-// Worlds in the store: a record that cannot be read is kept and refused rather than skipped,
-// a world lent to a call that fails is never served as that call left it, and no shortcut of
-// the store leaves a record behind what it served.
+// Worlds in the store: a deep payload or an endless request id can neither make a world
+// unreadable nor grow the store, a record that cannot be read is kept and refused rather
+// than skipped, and no shortcut of the store leaves a record behind what it served.
 #include <gtest/gtest.h>
 
 #include <sqlite3.h>
 
+#include <filesystem>
 #include <random>
 
 #include "service_fixture.hpp"
@@ -37,7 +38,46 @@ struct Raw {
   }
 };
 
+std::string nested(int levels) {
+  return std::string(static_cast<size_t>(levels), '[') + "1" + std::string(static_cast<size_t>(levels), ']');
+}
+
 using StoredWorlds = ServiceTest;
+
+TEST_F(StoredWorlds, ADeepPayloadIsRefusedAndTheWorldSurvivesARestart) {
+  Json a = sign_up("ann@example.com"), b = sign_up("ben@example.com");
+  std::string wid = couple(a, b);
+  Json deep;
+  ASSERT_TRUE(parse_stored_json("{\"x\":" + nested(254) + "}", deep));
+  Json r = action(tok(a), "fetch_water", deep, "deep-1");
+  EXPECT_EQ(jstr(r, "error"), "bad_payload") << r.dump().substr(0, 300);
+  EXPECT_TRUE(jbool(action(tok(a), "fetch_water", Json::object(), "plain-1"), "ok"));
+  make();  // a restart: the cache is cold and the world is read from its record
+  for (const Json* who : {&a, &b}) {
+    Json st = call(tok(*who), "get_world_state");
+    EXPECT_EQ(jstr(jobj(jobj(st, "state"), "world"), "id"), wid) << st.dump().substr(0, 300);
+  }
+}
+
+TEST_F(StoredWorlds, EndlessRequestIdsAreRefusedAndNeverLogged) {
+  Json a = sign_up("ann@example.com"), b = sign_up("ben@example.com");
+  couple(a, b);
+  ASSERT_TRUE(jbool(action(tok(a), "fetch_water", Json::object(), "warm-1"), "ok"));
+  auto size = [&] {
+    std::error_code ec;
+    auto s = std::filesystem::file_size(cfg.store_path, ec);
+    auto w = std::filesystem::file_size(cfg.store_path + "-wal", ec);
+    return static_cast<long>(s + (ec ? 0 : w));
+  };
+  long start = size();
+  std::string logged = Raw(cfg.store_path).text("SELECT count(*) FROM action_log");
+  for (int i = 0; i < 1000; ++i) {
+    Json r = action(tok(a), "fetch_water", Json::object(), std::to_string(i) + std::string(60000, 'x'));
+    ASSERT_EQ(jstr(r, "error"), "bad_request_id") << i;
+  }
+  EXPECT_EQ(Raw(cfg.store_path).text("SELECT count(*) FROM action_log"), logged);
+  EXPECT_LT(size() - start, 1 << 20) << "the store grew with refused ids";
+}
 
 TEST_F(StoredWorlds, ARecordThatCannotBeReadIsKeptAndRefusedNeverSkipped) {
   Json a = sign_up("ann@example.com"), b = sign_up("ben@example.com");
@@ -49,7 +89,11 @@ TEST_F(StoredWorlds, ARecordThatCannotBeReadIsKeptAndRefusedNeverSkipped) {
     std::string data;
     bool readable;
   };
+  // Deeper than anything taken from the network, yet written by this program: still read.
+  std::string deep_text = good;
+  deep_text.insert(deep_text.size() - 1, ",\"deep\":" + nested(300));
   std::vector<Case> cases = {
+      {"nested 300 levels", deep_text, true},
       {"cut short", good.substr(0, good.size() / 2), false},
       {"not an object", "[1,2,3]", false},
       {"not JSON", "\x01garbage", false},
