@@ -1,6 +1,7 @@
 // The sandbox file as another instance, an older build or a damaged disk may leave it: raw
 // bytes, or a real sandbox with bytes changed. The host answers every call; a file it cannot
-// read is set aside whole (never written over), and what it writes reads back.
+// read is set aside whole (never written over), and what it writes reads back; an instance
+// that reads only what changed holds what a whole read gives.
 #include <fuzzer/FuzzedDataProvider.h>
 #include <stdlib.h>
 
@@ -8,6 +9,7 @@
 #include <cstdio>
 #include <filesystem>
 #include <string>
+#include <utility>
 
 #include "core/json.hpp"
 #include "core/paths.hpp"
@@ -123,5 +125,30 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* bytes, size_t size) {
     Json s = b->call_now("get_world_state", Json::object());
     if (!jbool(s, "ok") && jstr(s, "error") != "network") fuzz::broken("the partner could not read the file");
   }
+
+  // An instance that wrote the couple's sandbox itself reads the changed file by what changed:
+  // whenever a fresh instance reads the file, both hold the same database.
+  clear_folder();
+  auto seer = host("S", "u1");
+  {
+    std::FILE* f = std::fopen(seer->db_path().c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(base.data(), 1, base.size(), f);
+    std::fclose(f);
+  }
+  seer->call_now("game_action", {{"p_action", "note"}, {"p_payload", {{"text", "mine"}}}, {"p_request_id", "s"}});
+  {
+    std::FILE* f = std::fopen(seer->db_path().c_str(), "wb");
+    if (!f) return 0;
+    std::fwrite(file.data(), 1, file.size(), f);
+    std::fclose(f);
+  }
+  Json seen = seer->call_now("server_time", Json::object());
+  auto fresh = host("F", "u1");
+  Json seen_fresh = fresh->call_now("server_time", Json::object());
+  if (readable && jbool(seen, "ok") != jbool(seen_fresh, "ok")) fuzz::broken("a read of what changed and a whole read disagree on the answer");
+  if (readable && jbool(seen, "ok") && !(std::as_const(*seer).db() == std::as_const(*fresh).db()))
+    fuzz::broken("a read of what changed holds another database than a whole read");
   return 0;
 }
+
