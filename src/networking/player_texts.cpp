@@ -28,6 +28,8 @@ const std::vector<std::pair<std::string, std::string>>& Net::MESSAGES() {
       {"need_broom", "You'll need a broom for that."},
       {"need_watering_can", "You'll need the watering can."},
       {"need_hoe", "You'll need the hoe."},
+      {"need_axe", "You'll need an axe for that. Hazel's General Store in town sells one."},
+      {"need_saw", "You'll need a saw for that. Hazel's General Store in town sells one."},
       {"need_basket", "You need a basket to collect that. Hazel sells them in town."},
       {"need_feed", "You don't have any food they like. Try animal feed or wheat."},
       {"wrong_food", "They don't eat that. Try something else."},

@@ -8,6 +8,8 @@
 #include "core/world.hpp"
 #include "engine/physics/physics.hpp"
 #include "engine/scene/tile_layer.hpp"
+#include "farming/farm_plots.hpp"
+#include "farming/obstacles_view.hpp"
 #include "world/game_services.hpp"
 #include "world/tile_factory.hpp"
 
@@ -86,6 +88,18 @@ void AreaView::setup(const std::string& area_key) {
   paint_tiles();
   // The dressing (structures, decor, boards, exits), the room objects and spots, the farm,
   // obstacle and pen views, the features and the wildlife are built here, in that order.
+  if (jhas(def.raw, "greenhouse_plots")) {
+    farm_view = make_child<FarmPlots>(_services);
+    farm_view->setup(this);
+  }
+  if (jbool(def.raw, "garden")) {
+    if (!farm_view) {
+      farm_view = make_child<FarmPlots>(_services);
+      farm_view->setup(this);
+    }
+    obstacles_view = make_child<ObstaclesView>(_services);
+    obstacles_view->setup(this);
+  }
 
   if (World* w = _services.world) {
     w->room_changed.connect(_links, [this](const std::string& room) {

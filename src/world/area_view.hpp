@@ -15,6 +15,8 @@
 namespace tw {
 
 class CanvasLayer;
+class FarmPlots;
+class ObstaclesView;
 class StaticBody;
 class TileLayer;
 struct GameServices;
@@ -60,6 +62,10 @@ class AreaView : public Node2D {
   CellSet feature_cells;
   CellSet obstacle_solid;
   CellSet furniture_solid;
+
+  // The hosted views the area's record calls for (null otherwise).
+  FarmPlots* farm_view = nullptr;
+  ObstaclesView* obstacles_view = nullptr;
 
   // Paints the layout again with the room's current styles.
   void paint_tiles();

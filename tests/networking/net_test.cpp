@@ -312,7 +312,7 @@ TEST_F(NetTest, WrapperArguments) {
 
 TEST(NetTexts, TableCoversEveryCodeOnceAndUnknownCodesGetTheGenericText) {
   const auto& table = Net::MESSAGES();
-  EXPECT_EQ(table.size(), 101u);
+  EXPECT_EQ(table.size(), 103u);
   std::set<std::string> codes;
   for (const auto& [code, text] : table) {
     EXPECT_TRUE(codes.insert(code).second) << code;
@@ -327,6 +327,11 @@ TEST(NetTexts, TableCoversEveryCodeOnceAndUnknownCodesGetTheGenericText) {
   Config cfg(in);
   Net net(s, cfg, nullptr);
   EXPECT_EQ(net.friendly(Json{{"error", "need_water"}}), "Your watering can is empty. Fill it up at the well.");
+  // A missing tool the obstacle's own check could not see (the partner sold it meanwhile).
+  EXPECT_EQ(net.friendly(Json{{"error", "need_axe"}}),
+            "You'll need an axe for that. Hazel's General Store in town sells one.");
+  EXPECT_EQ(net.friendly(Json{{"error", "need_saw"}}),
+            "You'll need a saw for that. Hazel's General Store in town sells one.");
   EXPECT_EQ(net.friendly(Json{{"error", "too_young"}}), "Sorry, you need to be at least 13 to play Tansywick.");
   EXPECT_EQ(net.friendly(Json{{"error", "already_claimed"}}), "Already collected.");
   EXPECT_EQ(net.friendly(Json{{"error", "no_such_code"}}),

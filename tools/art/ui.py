@@ -134,6 +134,7 @@ def icons(data):
             continue
         out[name] = grid(g).outline('#')
     out['hoe'] = grid(ITEM_GRIDS['hoe']).outline('#')
+    out['watering_can'] = grid(ITEM_GRIDS['watering_can']).outline('#')
     out['arrow_right'] = out['arrow_left'].flipped()
     exp = out['collapse'].copy()
     for y in range(16):
