@@ -144,7 +144,7 @@ Task<Json> FarmPlots::plant_at(int64_t plot_id, std::string crop_id) {
   const Json answer = co_await s.net->action("plant", payload);
   if (!jbool(answer, "ok")) co_return answer;
   const CropDefinition* def = s.data ? s.data->crops.find(crop_id) : nullptr;
-  const std::string used = jstr(answer, "used");
+  const std::string used = jstr(jobj(answer, "result"), "used");
   if (def && !used.empty() && used == def->harvest_item && def->harvest_item != def->seed_item) {
     s.ui().hint("planted_crop", fill("No seeds left, so you planted one of your %s.", {ascii_lower(def->plural)}),
                 "seed", 24.0);

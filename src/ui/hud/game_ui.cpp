@@ -17,6 +17,10 @@
 #include "networking/net.hpp"
 #include "ui/hud/touch_joystick.hpp"
 #include "ui/panels/game_panel.hpp"
+#include "ui/panels/market_panel.hpp"
+#include "ui/panels/plot_panel.hpp"
+#include "ui/panels/seed_panel.hpp"
+#include "ui/panels/shop_panel.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 #include "ui/widgets/gui_context.hpp"
@@ -31,22 +35,27 @@ using namespace ui;
 
 namespace {
 
+template <class P>
+std::unique_ptr<GamePanel> make() {
+  return std::make_unique<P>();
+}
+
 std::vector<GameUI::PanelEntry>& registry() {
   static std::vector<GameUI::PanelEntry> panels = {
       {"inventory", "InventoryPanel", {}}, {"quests", "QuestPanel", {}},
       {"lifebook", "LifeBookPanel", {}},   {"projects", "ProjectsPanel", {}},
-      {"shop", "ShopPanel", {}},           {"market", "MarketPanel", {}},
+      {"shop", "ShopPanel", make<ShopPanel>},           {"market", "MarketPanel", make<MarketPanel>},
       {"cooking", "CookingPanel", {}},     {"map", "MapPanel", {}},
       {"settings", "SettingsPanel", {}},   {"notes", "NotesPanel", {}},
       {"away", "AwayPanel", {}},           {"animal", "AnimalPanel", {}},
-      {"seeds", "SeedPanel", {}},          {"clean", "CleanMinigame", {}},
+      {"seeds", "SeedPanel", make<SeedPanel>},          {"clean", "CleanMinigame", {}},
       {"unlocks", "UnlocksPanel", {}},     {"debug", "DebugMenu", {}},
       {"decor_picker", "DecorPickerPanel", {}}, {"emotes", "EmotePanel", {}},
       {"eat", "EatPanel", {}},             {"us", "CouplePanel", {}},
       {"animals", "AnimalListPanel", {}},  {"profile", "ProfilePanel", {}},
       {"partner", "PartnerPanel", {}},     {"guide", "GuidePanel", {}},
       {"upkeep", "UpkeepPanel", {}},       {"storage", "StoragePanel", {}},
-      {"plot", "PlotPanel", {}},
+      {"plot", "PlotPanel", make<PlotPanel>},
   };
   return panels;
 }

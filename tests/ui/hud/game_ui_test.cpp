@@ -100,7 +100,7 @@ TEST_F(GameUITest, UnknownKeysUnbuiltPanelsAndTheDebugMenuFollowTheRegistryRules
   const Case cases[] = {
       {"nonsense", false, true, "inventoryPanel"},    // not a key: logged, nothing changes
       {"debug", false, true, "inventoryPanel"},       // neither a development build nor a tester
-      {"market", false, false, nullptr},              // listed, but its panel has not come yet
+      {"clean", false, false, nullptr},               // listed, but its panel has not come yet
       {"debug", true, false, "debugPanel"},           // a tester may
   };
   for (const Case& c : cases) {
