@@ -13,6 +13,8 @@
 #include "core/world.hpp"
 #include "engine/engine.hpp"
 #include "engine/engine_textures.hpp"
+#include "core/rules/game_rules.hpp"
+#include "farming/farm_plots.hpp"
 #include "world/area_view.hpp"
 #include "world/game_services.hpp"
 #include "world/input_setup.hpp"
@@ -120,6 +122,30 @@ void BM_FarmFrame(benchmark::State& state) {
   g.engine.root()->remove_child(root);
 }
 BENCHMARK(BM_FarmFrame)->Unit(benchmark::kMicrosecond);
+
+// What the plots' 2 s timer does on a full farm: every one of 48 crops evaluated again and
+// its plot redrawn.
+void BM_FarmPlotsRefresh48(benchmark::State& state) {
+  Game& g = Game::get();
+  const double now = g.clock->now();
+  Json tilled = Json::array(), crops = Json::array();
+  for (int i = 0; i < 48; ++i) {
+    const int64_t id = GameRules::cell_id(10 + i % 12, 12 + i / 12);
+    tilled.push_back(id);
+    crops.push_back({{"plot", id}, {"crop", "tomato"}, {"planted_at", now - 60.0 * i}, {"water_count", i % 3},
+                     {"last_watered_at", now - 30.0 * i}});
+  }
+  g.world->apply_full({{"world", {{"id", "w1"}, {"clock_epoch", now}}},
+                       {"farm", {{"tilled", tilled}, {"crops", crops}, {"obstacles", Json::array()}, {"plot_count", 48}}}});
+  auto* area = g.engine.root()->make_child<AreaView>(g.services);
+  area->setup("farm");
+  g.engine.step(1.0 / 60);
+  for (auto _ : state) area->farm_view->refresh();
+  state.counters["plots"] = double(area->farm_view->plots().size());
+  g.engine.root()->remove_child(area);
+  g.world->apply_full(Json());
+}
+BENCHMARK(BM_FarmPlotsRefresh48)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
