@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "app/autotests/entry_flow.hpp"
+#include "app/autotests/garden_day_run.hpp"
 #include "app/autotests/hud_tour_run.hpp"
 #include "app/autotests/startup_run.hpp"
 #include "app/autotests/world_walk_run.hpp"
@@ -20,6 +21,7 @@ void register_autotests() {
   add<EntryFlow>("entry_flow");
   add<WorldWalkRun>("world_walk");
   add<HudTourRun>("hud_tour");
+  add<GardenDayRun>("garden_day");
 }
 
 }  // namespace tw
