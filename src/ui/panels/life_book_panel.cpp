@@ -167,8 +167,9 @@ std::string LifeBookPanel::save_screenshot(gfx::Renderer* renderer, const std::s
 
 std::string LifeBookPanel::_screenshot() {
   GameServices* s = panel_tools::services(*this);
-  gfx::Renderer* r = s && s->engine ? s->engine->renderer() : nullptr;
-  if (!r || !ensure_user_data_dir()) return "";
+  // The last frame's list drawn again: a presented window buffer holds nothing reliable.
+  if (!s || !s->engine || !s->engine->render() || !ensure_user_data_dir()) return "";
+  gfx::Renderer* r = s->engine->renderer();
   return save_screenshot(r, user_path("memories"), static_cast<int64_t>(std::time(nullptr)));
 }
 
