@@ -6,6 +6,7 @@
 #include "app/autotests/entry_flow.hpp"
 #include "app/autotests/garden_day_run.hpp"
 #include "app/autotests/hud_tour_run.hpp"
+#include "app/autotests/progress_day_run.hpp"
 #include "app/autotests/startup_run.hpp"
 #include "app/autotests/world_walk_run.hpp"
 
@@ -22,6 +23,7 @@ void register_autotests() {
   add<WorldWalkRun>("world_walk");
   add<HudTourRun>("hud_tour");
   add<GardenDayRun>("garden_day");
+  add<ProgressDayRun>("progress_day");
 }
 
 }  // namespace tw
