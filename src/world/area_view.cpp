@@ -10,6 +10,7 @@
 #include "engine/scene/tile_layer.hpp"
 #include "farming/farm_plots.hpp"
 #include "farming/obstacles_view.hpp"
+#include "world/area_dressing.hpp"
 #include "world/game_services.hpp"
 #include "world/tile_factory.hpp"
 
@@ -86,8 +87,9 @@ void AreaView::setup(const std::string& area_key) {
     s->reset(width(), height());
 
   paint_tiles();
-  // The dressing (structures, decor, boards, exits), the room objects and spots, the farm,
-  // obstacle and pen views, the features and the wildlife are built here, in that order.
+  // The room objects and spots and the pen view join here too.
+  dressing = std::make_unique<AreaDressing>(*this, _services);
+  dressing->setup();
   if (jhas(def.raw, "greenhouse_plots")) {
     farm_view = make_child<FarmPlots>(_services);
     farm_view->setup(this);
@@ -152,6 +154,14 @@ void AreaView::paint_tiles() {
       }
     }
   }
+}
+
+void AreaView::add_dynamic_glow(Vec2 point, float strength) {
+  if (dressing) dressing->add_dynamic_glow(point, strength);
+}
+
+void AreaView::clear_dynamic_glows() {
+  if (dressing) dressing->clear_dynamic_glows();
 }
 
 void AreaView::add_blocker_rect(const Rect2i& r) {

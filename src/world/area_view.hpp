@@ -3,6 +3,7 @@
 // cells from every source, conversions between cells and pixels, and the reachability
 // questions of the player, the animals and decorating (where can one walk from the exits,
 // is a point boxed in, where is the nearest free spot, would a placement cut the area up).
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 
 namespace tw {
 
+class AreaDressing;
 class CanvasLayer;
 class FarmPlots;
 class ObstaclesView;
@@ -66,6 +68,11 @@ class AreaView : public Node2D {
   // The hosted views the area's record calls for (null otherwise).
   FarmPlots* farm_view = nullptr;
   ObstaclesView* obstacles_view = nullptr;
+  // Structures, boards, exits, features, glows and wildlife (made in setup).
+  std::unique_ptr<AreaDressing> dressing;
+  // Light from furniture: glows that the next furniture sync clears; lamp posts' glows stay.
+  void add_dynamic_glow(Vec2 point, float strength = 1.0f);
+  void clear_dynamic_glows();
 
   // Paints the layout again with the room's current styles.
   void paint_tiles();

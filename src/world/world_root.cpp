@@ -20,8 +20,11 @@
 #include "world/area_scene.hpp"
 #include "world/area_view.hpp"
 #include "world/camera_rig.hpp"
+#include "world/day_night.hpp"
 #include "world/game_services.hpp"
 #include "world/input_setup.hpp"
+#include "world/night_sky.hpp"
+#include "world/weather_fx.hpp"
 
 namespace tw {
 
@@ -39,17 +42,21 @@ WorldRoot::~WorldRoot() = default;
 AreaView* WorldRoot::area() const { return _area.get(); }
 PlayerCharacter* WorldRoot::player() const { return _player.get(); }
 CameraRig* WorldRoot::cam() const { return _cam.get(); }
+DayNight* WorldRoot::tint() const { return _tint.get(); }
+NightSky* WorldRoot::sky() const { return _sky.get(); }
+WeatherFX* WorldRoot::weather() const { return _weather.get(); }
 
 void WorldRoot::on_ready() {
   if (_s.engine) InputSetup::ensure(_s.engine->input().map());
-  // The day-night tint joins here.
+  _tint = make_child<DayNight>(_s);
   _player_out = std::make_unique<PlayerCharacter>(_s);
   _player = _player_out.get();
   // The partner's avatar is made here too.
   auto* cam = make_child<CameraRig>(_s);
   cam->target = _player.get();
   _cam = cam;
-  // The weather effects and the night sky join here.
+  _weather = make_child<WeatherFX>(_s);
+  _sky = make_child<NightSky>(_s);
   _s.ui().add_hud_and_tutorial(this);
   // Touches reach the world's objects in the game's view.
   if (_s.engine) _s.engine->set_object_picking(true);
@@ -137,7 +144,9 @@ void WorldRoot::load_area(const std::string& requested, const std::string& reque
   if (p) p->enter_area(a, AreaView::tile_to_world(spawn_cell(spawn)) + kArrival);
   // The partner's avatar follows into the area here.
   if (CameraRig* cam = _cam.get()) cam->setup(a->bounds(), a->is_indoor());
-  // The indoor flag goes to the day-night tint, the weather and the night sky here.
+  if (DayNight* t = _tint.get()) t->indoor = a->is_indoor();
+  if (NightSky* sky = _sky.get()) sky->indoor = a->is_indoor();
+  if (WeatherFX* w = _weather.get()) w->set_indoor(a->is_indoor());
   if (_s.partner) _s.partner->set_my_room(a->key);
   _s.ui().on_area_changed(a);
   _s.ui().tutorial_on_area(a->key);

@@ -14,6 +14,9 @@ namespace tw {
 
 class AreaView;
 class CameraRig;
+class DayNight;
+class NightSky;
+class WeatherFX;
 class PlayerCharacter;
 struct GameServices;
 
@@ -31,6 +34,9 @@ class WorldRoot : public Node2D {
   AreaView* area() const;
   PlayerCharacter* player() const;
   CameraRig* cam() const;
+  DayNight* tint() const;
+  NightSky* sky() const;
+  WeatherFX* weather() const;
   bool travelling() const { return _travelling; }
 
   // Replaces the loaded area; the player arrives at the named spawn.
@@ -58,6 +64,9 @@ class WorldRoot : public Node2D {
   // The player while it is between areas (it lives in the loaded area's entities).
   std::unique_ptr<PlayerCharacter> _player_out;
   Ref<CameraRig> _cam;
+  Ref<DayNight> _tint;
+  Ref<NightSky> _sky;
+  Ref<WeatherFX> _weather;
   bool _travelling = false;
   ConnectionScope _area_links;
   ConnectionScope _links;
