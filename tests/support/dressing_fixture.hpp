@@ -69,6 +69,7 @@ inline Json small_farm(Json extra = Json::object()) {
 
 inline std::map<std::string, Json> small_world(Json farm_extra = Json::object()) {
   return {{"farm", area_doc("farm", grass(36, 22), small_farm(std::move(farm_extra)), "outdoor")},
+          {"bedroom", area_doc("bedroom", walled(12, 10), {{"name", "Bedroom"}, {"spawns", {{"default", {4, 4}}}}})},
           {"kitchen", area_doc("kitchen", walled(14, 10), {{"name", "Kitchen"}, {"spawns", {{"default", {6, 6}}}}})},
           {"town", area_doc("town", grass(30, 20), {{"name", "Town"}}, "outdoor")},
           {"attic", area_doc("attic", walled(12, 8), {{"name", "Attic"}})},
@@ -87,9 +88,11 @@ struct DressingFixture {
   WorldFixture f;
   EngineTextureSource textures{f.h.engine().textures()};
   StandInNet net{f.sched, f.services, &f.world};
-  Json world_fields = {{"features", Json::object()}};
+  Json world_fields = {{"features", Json::object()},
+                       {"stats", {{"weather_override", {{"weather", "sunny"}, {"from", 0.0}, {"until", 2e9}}}}}};
   Json farm = Json::object();
   Json damage = Json::object();
+  Json upkeep = Json::object();
   Json me = Json::object();
 
   explicit DressingFixture(std::map<std::string, Json> areas = small_world(),
@@ -106,11 +109,8 @@ struct DressingFixture {
     return now - h * 75.0;
   }
   void set_hour(double hour) { world_fields["clock_epoch"] = epoch_for_hour(hour); }
+  // The weather forced for the rest of the test ("sunny" too: the slots would roll their own).
   void set_weather(const std::string& w) {
-    if (w.empty() || w == "sunny") {
-      world_fields.erase("stats");
-      return;
-    }
     world_fields["stats"] = {{"weather_override", {{"weather", w}, {"from", 0.0}, {"until", 2e9}}}};
   }
   void build(const std::string& feature, bool on = true) { world_fields["features"][feature] = on; }
@@ -124,7 +124,8 @@ struct DressingFixture {
                         {"members", Json::array({m, {{"user_id", "p2"}, {"name", "Robin"}}})},
                         {"rooms", Json::object()},
                         {"farm", farm},
-                        {"damage", damage}});
+                        {"damage", damage},
+                        {"upkeep", upkeep}});
     f.clock.tick(0.0);
     f.clock.tick(1.0);
   }
