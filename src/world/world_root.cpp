@@ -1,6 +1,7 @@
 #include "world/world_root.hpp"
 
 #include "characters/player_character.hpp"
+#include "characters/remote_player.hpp"
 #include "core/analytics.hpp"
 #include "core/clock.hpp"
 #include "core/config.hpp"
@@ -41,6 +42,7 @@ WorldRoot::~WorldRoot() = default;
 
 AreaView* WorldRoot::area() const { return _area.get(); }
 PlayerCharacter* WorldRoot::player() const { return _player.get(); }
+RemotePlayer* WorldRoot::avatar() const { return _avatar.get(); }
 CameraRig* WorldRoot::cam() const { return _cam.get(); }
 DayNight* WorldRoot::tint() const { return _tint.get(); }
 NightSky* WorldRoot::sky() const { return _sky.get(); }
@@ -51,7 +53,8 @@ void WorldRoot::on_ready() {
   _tint = make_child<DayNight>(_s);
   _player_out = std::make_unique<PlayerCharacter>(_s);
   _player = _player_out.get();
-  // The partner's avatar is made here too.
+  _avatar_out = std::make_unique<RemotePlayer>(_s);
+  _avatar = _avatar_out.get();
   auto* cam = make_child<CameraRig>(_s);
   cam->target = _player.get();
   _cam = cam;
@@ -115,6 +118,8 @@ void WorldRoot::load_area(const std::string& requested, const std::string& reque
 
   if (AreaView* old = _area.get()) {
     if (PlayerCharacter* p = _player.get(); p && p->parent()) _player_out.reset(static_cast<PlayerCharacter*>(p->parent()->remove_child(p).release()));
+    if (RemotePlayer* r = _avatar.get(); r && r->parent())
+      _avatar_out.reset(static_cast<RemotePlayer*>(r->parent()->remove_child(r).release()));
     _area_links.clear();
     // Out of the world at once (its exits, bodies and objects no longer count) and freed
     // at the end of the frame.
@@ -142,7 +147,8 @@ void WorldRoot::load_area(const std::string& requested, const std::string& reque
   if (_player_out) a->entities->add_child(std::move(_player_out));
   PlayerCharacter* p = _player.get();
   if (p) p->enter_area(a, AreaView::tile_to_world(spawn_cell(spawn)) + kArrival);
-  // The partner's avatar follows into the area here.
+  if (_avatar_out) a->entities->add_child(std::move(_avatar_out));
+  if (RemotePlayer* r = _avatar.get()) r->current_room = a->key;
   if (CameraRig* cam = _cam.get()) cam->setup(a->bounds(), a->is_indoor());
   if (DayNight* t = _tint.get()) t->indoor = a->is_indoor();
   if (NightSky* sky = _sky.get()) sky->indoor = a->is_indoor();

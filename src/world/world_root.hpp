@@ -18,6 +18,7 @@ class DayNight;
 class NightSky;
 class WeatherFX;
 class PlayerCharacter;
+class RemotePlayer;
 struct GameServices;
 
 class WorldRoot : public Node2D {
@@ -33,6 +34,8 @@ class WorldRoot : public Node2D {
 
   AreaView* area() const;
   PlayerCharacter* player() const;
+  // The partner's avatar (it lives in the loaded area's entities).
+  RemotePlayer* avatar() const;
   CameraRig* cam() const;
   DayNight* tint() const;
   NightSky* sky() const;
@@ -64,6 +67,8 @@ class WorldRoot : public Node2D {
   // The player while it is between areas (it lives in the loaded area's entities).
   std::unique_ptr<PlayerCharacter> _player_out;
   Ref<CameraRig> _cam;
+  Ref<RemotePlayer> _avatar;
+  std::unique_ptr<RemotePlayer> _avatar_out;
   Ref<DayNight> _tint;
   Ref<NightSky> _sky;
   Ref<WeatherFX> _weather;
