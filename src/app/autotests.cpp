@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/app.hpp"
+#include "app/autotests/area_tour.hpp"
 #include "app/autotests/entry_flow.hpp"
 #include "app/autotests/garden_day_run.hpp"
 #include "app/autotests/hud_tour_run.hpp"
@@ -24,6 +25,7 @@ void register_autotests() {
   add<HudTourRun>("hud_tour");
   add<GardenDayRun>("garden_day");
   add<ProgressDayRun>("progress_day");
+  add<AreaTour>("area_tour");
 }
 
 }  // namespace tw
