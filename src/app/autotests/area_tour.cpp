@@ -62,7 +62,7 @@ Task<bool> AreaTour::enter_world() {
   fence["feature"] = "fence";
   Json built = co_await debug(std::move(fence));
   check(jbool(built, "ok"), "the fence is built");
-  _root = app.engine().root()->make_child<WorldRoot>(app.services());
+  _root = app.open_world_scene();
   co_return true;
 }
 
