@@ -1,7 +1,8 @@
 // The world scene's costs, without a GPU: loading the farm (the busiest area) and the town
 // (the largest grid), the farm's plain reachable set, a corner-to-corner walk's path, and one
-// frame of the farm with the player walking. Goals: area load under 30 ms (it happens behind
-// the travel fade), reachable set and path under 1 ms each, the frame under 2 ms of CPU.
+// frame of the farm with the player walking, and one at night in a storm with the partner
+// beside the player. Goals: area load under 30 ms (it happens behind the travel fade),
+// reachable set and path under 1 ms each, each frame under 2 ms of CPU.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -15,10 +16,15 @@
 #include "engine/engine_textures.hpp"
 #include "core/rules/game_rules.hpp"
 #include "farming/farm_plots.hpp"
+#include "engine/scene/particles.hpp"
+#include "multiplayer/partner.hpp"
+#include "networking/realtime.hpp"
 #include "world/area_view.hpp"
 #include "world/game_services.hpp"
 #include "world/input_setup.hpp"
+#include "characters/remote_player.hpp"
 #include "world/tile_factory.hpp"
+#include "world/weather_fx.hpp"
 #include "world/world_root.hpp"
 
 namespace {
@@ -146,6 +152,56 @@ void BM_FarmPlotsRefresh48(benchmark::State& state) {
   g.world->apply_full(Json());
 }
 BENCHMARK(BM_FarmPlotsRefresh48)->Unit(benchmark::kMicrosecond);
+
+// The farm at night in a storm with every feature built: lamp glows, 150 drops, lightning,
+// butterflies, the night sky and the partner's avatar walking beside the player.
+void BM_FarmNightStormFrame(benchmark::State& state) {
+  Game& g = Game::get();
+  const double now = Clock::system_unix_time();
+  Json features = Json::object();
+  for (const char* f : {"fence", "barn", "greenhouse", "workshop", "pond", "flower_garden"}) features[f] = true;
+  Json world = {{"id", "w1"},
+                {"unlocks", Json::array()},
+                {"features", features},
+                {"clock_epoch", now - (22.0 - 6.0) * 75.0},
+                {"stats", {{"weather_override", {{"weather", "storm"}, {"from", now - 10}, {"until", now + 86400}}}}}};
+  Json partner = {{"user_id", "p2"}, {"name", "Robin"}, {"appearance", {{"hair", "hair_06"}}}};
+  g.world->set_my_user_id("me");
+  g.world->apply_full({{"world", world},
+                       {"members", Json::array({{{"user_id", "me"}, {"name", "Ann"}}, partner})},
+                       {"rooms", Json::object()}});
+  g.clock->set_world(g.world.get());
+  g.clock->tick(0.0);
+  g.clock->tick(1.0);
+  RealtimeHooks rh;
+  rh.run_clock = [&g] { return g.engine.run_time(); };
+  Realtime rt("A", true, rh, nullptr, nullptr);
+  PartnerHooks ph;
+  ph.run_clock = rh.run_clock;
+  Partner mate(g.data, *g.world, *g.clock, rt, ph, "linux");
+  g.services.partner = &mate;
+
+  auto* root = g.engine.root()->make_child<WorldRoot>(g.services);
+  root->load_area("farm");
+  mate.online = true;
+  g.engine.step(1.0 / 60);
+  PlayerCharacter* player = root->player();
+  int frame = 0;
+  for (auto _ : state) {
+    if (frame % 240 == 0) player->walk_to(player->position() + Vec2(frame % 480 < 240 ? 96.0f : -96.0f, 0.0f));
+    const Vec2 beside = player->position() + Vec2(20.0f, 0.0f);
+    mate.buffer.push(g.engine.run_time(), {beside.x, beside.y}, "right", "walk", "farm");
+    ++frame;
+    g.engine.step(1.0 / 60);
+  }
+  state.counters["draw_items"] = double(g.engine.draw_list().commands().size());
+  state.counters["drops"] = double(root->weather()->rain()->alive_count());
+  state.counters["partner_shown"] = root->avatar()->visible() ? 1.0 : 0.0;
+  state.counters["glows_shown"] = root->area()->glows->visible() ? 1.0 : 0.0;
+  g.engine.root()->remove_child(root);
+  g.services.partner = nullptr;
+}
+BENCHMARK(BM_FarmNightStormFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

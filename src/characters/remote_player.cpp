@@ -37,6 +37,7 @@ RemotePlayer::RemotePlayer(GameServices& services) : Node2D("Partner"), _s(servi
   _thought = make_child<ThoughtBubble>(services, "Chat");
   _thought->set_position({0.0f, -38.0f});
   _target = make_child<PartnerTarget>(services, *this);
+  _target->set_disabled(true);
   set_visible(false);
 }
 
@@ -90,6 +91,8 @@ void RemotePlayer::update_from_sample() {
   if (p) sample = p->buffer.sample();
   const bool here = p && p->online && sample && sample->room == current_room;
   set_visible(here);
+  // Hidden, the partner can be neither focused nor tapped.
+  _target->set_disabled(!here);
   if (!here) return;
   set_position({float(sample->pos.x), float(sample->pos.y)});
   std::string anim = sample->anim.empty() ? std::string("idle") : sample->anim;

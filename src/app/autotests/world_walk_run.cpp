@@ -15,6 +15,7 @@
 #include "ui/widgets/control.hpp"
 #include "world/area_view.hpp"
 #include "world/camera_rig.hpp"
+#include "world/interactable.hpp"
 #include "world/world_root.hpp"
 
 namespace tw {
@@ -112,12 +113,15 @@ Task<void> WorldWalkRun::walk_by_keys(WorldRoot* root, int first) {
   AreaView* a = root->area();
   PlayerCharacter* p = root->player();
   const std::string key = a->key;
-  // A direction with two free cells ahead; each area starts looking from another key.
+  // A direction with two free cells ahead, neither of them an exit (which would carry the
+  // player away); each area starts looking from another key.
   const Cell here = AreaView::world_to_tile(p->position());
+  const CellSet exits = a->exit_cells();
+  auto open = [&](Cell c) { return !a->is_solid(c) && !exits.contains(c); };
   const Dir* dir = nullptr;
   for (int k = 0; k < 4 && !dir; ++k) {
     const Dir& d = kDirs[(first + k) % 4];
-    if (!a->is_solid(here + d.step) && !a->is_solid(here + d.step + d.step)) dir = &d;
+    if (open(here + d.step) && open(here + d.step + d.step)) dir = &d;
   }
   if (!check(dir != nullptr, key + ": there is room to walk from the spawn")) co_return;
   const Vec2 before = p->position();
@@ -145,6 +149,11 @@ Task<void> WorldWalkRun::walk_by_click(WorldRoot* root) {
   for (Cell c : a->reachable().cells()) {
     if (exits.contains(c)) continue;
     const Vec2 w = AreaView::tile_to_world(c);
+    // A click on a board walks to it and uses it instead.
+    bool on_object = false;
+    for (Node* n : root->tree()->nodes_in_group(Interactable::GROUP))
+      if (auto* o = dynamic_cast<Interactable*>(n); o && o->contains_point(w)) on_object = true;
+    if (on_object) continue;
     const Vec2 s = engine.world_to_screen(w);
     if (s.x < 24 || s.y < 24 || s.x > view.x - 24 || s.y > view.y - 24 || under_hud(s)) continue;
     const float d = w.distance_to(from);
