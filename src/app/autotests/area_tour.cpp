@@ -77,6 +77,25 @@ Task<bool> AreaTour::arrive(const std::string& key, double timeout) {
   co_return ok;
 }
 
+Task<void> AreaTour::steer_to(Cell cell, double timeout, bool vertical_first) {
+  const std::string start = area() ? area()->key : std::string();
+  const double end = app.run_time() + timeout;
+  bool vertical = vertical_first;
+  while (app.run_time() < end && _root && area() && area()->key == start && !_root->travelling()) {
+    const Vec2 before = _root->player()->position();
+    const Cell at = AreaView::world_to_tile(before);
+    if (at == cell) break;
+    // Along the chosen axis while it still has a way to go, else along the other.
+    if (vertical ? at.y == cell.y : at.x == cell.x) vertical = !vertical;
+    std::vector<Key> keys;
+    if (vertical) keys.push_back(at.y < cell.y ? Key::Down : Key::Up);
+    else keys.push_back(at.x < cell.x ? Key::Right : Key::Left);
+    co_await hold(keys, 0.08);
+    // Walking into a wall: try the other axis.
+    if (_root && _root->player() && _root->player()->position().distance_to(before) < 0.5f) vertical = !vertical;
+  }
+}
+
 Task<void> AreaTour::script() {
   if (!co_await enter_world()) co_return;
   bool ok = co_await arrive("bedroom", 5.0);
@@ -87,13 +106,15 @@ Task<void> AreaTour::script() {
   co_await tap_cell({9, 3});
   ok = co_await until([this] { return focused_prompt() == "Stairs to the attic"; }, 6.0);
   check(ok, "the stairs offer \"Stairs to the attic\"");
+  check(shows("Stairs to the attic"), "the Interact button reads \"Stairs to the attic\"");
   co_await tap_cell({9, 2});
   ok = co_await until([this] { return toasted("Build the Second Floor couple project to open the attic."); }, 6.0);
   check(ok, "the unbuilt stairs point to the Second Floor project");
   check(area()->key == "bedroom", "the stairs lead nowhere yet");
   shot("bedroom_stairs");
 
-  co_await tap_cell({5, 9});
+  // The door lies under the bottom bar: the player walks there by the keys.
+  co_await steer_to({5, 9}, 20.0, true);
   ok = co_await arrive("kitchen");
   check(ok, "the bedroom door leads to the kitchen");
   shot("kitchen");
@@ -102,12 +123,13 @@ Task<void> AreaTour::script() {
   co_await tap_cell({12, 5});
   ok = co_await until([this] { return focused_prompt() == "Open the living room"; }, 8.0);
   check(ok, "the locked door offers \"Open the living room\"");
+  check(shows("Open the living room"), "the Interact button reads \"Open the living room\"");
   co_await tap_cell({13, 5});
   co_await seconds(1.0);
   check(area()->key == "kitchen", "the locked door keeps the player in the kitchen");
   shot("kitchen_locked_door");
 
-  co_await tap_cell({6, 9});
+  co_await steer_to({6, 9});
   ok = co_await arrive("farm");
   check(ok, "the kitchen door leads to the farm");
   check(area()->dressing->house() != nullptr, "the farm shows the house");
@@ -133,11 +155,11 @@ Task<void> AreaTour::script() {
     check(gate && !gate->is_open(), "the gate is drawn closed");
   }
 
-  co_await tap_cell({35, 11});
+  co_await steer_to({35, 11}, 30.0, true);
   ok = co_await arrive("town", 30.0);
   check(ok, "the farm's east exit leads into town");
   shot("town");
-  co_await tap_cell({0, 11});
+  co_await steer_to({0, 11});
   ok = co_await arrive("farm", 20.0);
   check(ok, "and back to the farm");
 

@@ -27,6 +27,9 @@ class AreaTour : public Autotest {
   // A tap on a cell of the loaded area, as a finger on the screen.
   Task<void> tap_cell(Cell cell);
   Task<bool> arrive(const std::string& area, double timeout = 20.0);
+  // Walks by the arrow keys toward a cell (across then along, or the other way round),
+  // until the player stands on it or the area changes.
+  Task<void> steer_to(Cell cell, double timeout = 20.0, bool vertical_first = false);
   AreaView* area() const;
   std::string focused_prompt() const;
   bool toasted(const std::string& text) const;
