@@ -33,7 +33,8 @@ std::string AreaTour::focused_prompt() const {
 bool AreaTour::toasted(const std::string& text) const {
   for (const std::string& t : _toasts)
     if (t == text) return true;
-  return false;
+  // With the notifications, the toast is on the screen instead.
+  return shows(text, true);
 }
 
 Task<Json> AreaTour::debug(Json payload) { co_return co_await app.net().action("debug", std::move(payload)); }
