@@ -113,6 +113,11 @@ Task<void> AreaTour::script() {
   check(ok, "the unbuilt stairs point to the Second Floor project");
   check(area()->key == "bedroom", "the stairs lead nowhere yet");
   shot("bedroom_stairs");
+  // The projects panel opened with the answer: the player closes it.
+  if (shows("Couple projects")) {
+    co_await press(Key::Escape);
+    co_await until([this] { return !app.ui_link().modal_open(); }, 3.0);
+  }
 
   // The door lies under the bottom bar: the player walks there by the keys.
   co_await steer_to({5, 9}, 20.0, true);
@@ -129,6 +134,10 @@ Task<void> AreaTour::script() {
   co_await seconds(1.0);
   check(area()->key == "kitchen", "the locked door keeps the player in the kitchen");
   shot("kitchen_locked_door");
+  if (app.ui_link().modal_open()) {
+    co_await press(Key::Escape);
+    co_await until([this] { return !app.ui_link().modal_open(); }, 3.0);
+  }
 
   co_await steer_to({6, 9});
   ok = co_await arrive("farm");
