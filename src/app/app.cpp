@@ -211,6 +211,12 @@ void App::set_notifier(NetNotifier* notifier) {
 }
 
 bool App::start() {
+  // Playing on empty data would make worlds nobody can play; say where the data was looked for.
+  if (!_data->missing_files.empty()) {
+    log::error("No game data: " + _data->root() + " has no " + _data->missing_files.front());
+    finish(1);
+    return false;
+  }
   _audio->start();
   log::info("Tansywick " + _config->app_version() + " | " + _config->describe());
   return open_first_scene();

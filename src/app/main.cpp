@@ -2,6 +2,7 @@
 // sound device, and the main loop that steps the program once a frame.
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <cstring>
 #include <string>
 #include <thread>
@@ -10,15 +11,50 @@
 #include "app/app.hpp"
 #include "app/autotests.hpp"
 #include "app/view_scale.hpp"
+#include "core/config.hpp"
 #include "core/log.hpp"
 #include "engine/engine.hpp"
 #include "engine/platform/display.hpp"
 #include "engine/platform/openal_device.hpp"
 #include "engine/platform/smoke.hpp"
 
+namespace {
+
+const char* const kHelp =
+    "Usage: tansywick [--key=value ...]\n"
+    "\n"
+    "Starts the game. Without a hosted backend it plays on the offline sandbox.\n"
+    "\n"
+    "Options (each also read from TANSYWICK_<KEY> and config/app.env):\n"
+    "  --profile=A          the local player (A or B on one machine)\n"
+    "  --sandbox=world      the offline sandbox file's name\n"
+    "  --backend=local      local or supabase (unset: hosted when its URL and key are set)\n"
+    "  --supabase-url=URL   the hosted backend\n"
+    "  --supabase-anon-key=KEY\n"
+    "  --api-base-url=URL\n"
+    "  --auth-providers=google,email\n"
+    "  --dev-auth=email     development builds: sign in without a provider\n"
+    "  --autojoin=1         development builds: join the invite code left by the first player\n"
+    "  --autotest=NAME      play a scripted run and exit with its result\n"
+    "  --engine-demo        draw a few frames through the window and renderer, then exit\n"
+    "  --version            print the version and exit\n"
+    "  --help               print this and exit\n";
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  for (int i = 1; i < argc; ++i)
+  for (int i = 1; i < argc; ++i) {
     if (std::strcmp(argv[i], "--engine-demo") == 0) return tw::platform::run_platform_smoke(120);
+    if (std::strcmp(argv[i], "--help") == 0) {
+      std::fputs(kHelp, stdout);
+      return 0;
+    }
+    if (std::strcmp(argv[i], "--version") == 0) {
+      std::printf("tansywick %s (protocol %d, %s build)\n", tw::ConfigInput().app_version.c_str(), tw::Config::PROTOCOL,
+                  tw::build_is_dev() ? "development" : "release");
+      return 0;
+    }
+  }
 
   tw::AppOptions opts;
   opts.config = tw::ConfigInput::from_process(argc, argv);

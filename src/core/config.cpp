@@ -84,6 +84,14 @@ const char* const kEnvKeys[] = {"SUPABASE_URL",       "SUPABASE_ANON_KEY", "BACK
                                 "GOOGLE_WEB_CLIENT_ID", "API_BASE_URL",      "PRIVACY_POLICY_URL",
                                 "ACCOUNT_DELETION_URL", "DEV_AUTH",          "AUTH_PROVIDERS"};
 
+// Every key the command line may set; anything else is named in a warning.
+const char* const kArgKeys[] = {"SUPABASE_URL",       "SUPABASE_ANON_KEY", "BACKEND_MODE", "BACKEND",
+                                "GOOGLE_WEB_CLIENT_ID", "API_BASE_URL",      "PRIVACY_POLICY_URL",
+                                "ACCOUNT_DELETION_URL", "DEV_AUTH",          "AUTH_PROVIDERS",
+                                "PROFILE",              "AUTOTEST",          "AUTOJOIN", "SANDBOX"};
+// Flags without a value that the program itself reads before the configuration.
+const char* const kArgFlags[] = {"--engine-demo", "--help", "--version"};
+
 const char* const kQueryKeys[] = {"PROFILE",      "DEV_AUTH",          "BACKEND",      "BACKEND_MODE",
                                   "SANDBOX",      "AUTOTEST",          "SUPABASE_URL", "SUPABASE_ANON_KEY",
                                   "API_BASE_URL", "AUTH_PROVIDERS"};
@@ -148,12 +156,20 @@ Config::Config(const ConfigInput& in) {
   if (in.getenv)
     for (const char* key : kEnvKeys)
       if (auto val = in.getenv(std::string("TANSYWICK_") + key)) v[key] = *val;
+  // Options are never fatal to play, but one the program does not know is named once.
   for (const std::string& arg : in.args) {
-    if (arg.rfind("--", 0) != 0) continue;
     size_t eq = arg.find('=');
-    if (eq == std::string::npos) continue;
+    if (arg.rfind("--", 0) != 0 || eq == std::string::npos) {
+      if (std::find(std::begin(kArgFlags), std::end(kArgFlags), arg) == std::end(kArgFlags))
+        log::warn("Unknown option ignored: " + arg);
+      continue;
+    }
     std::string key = upper(arg.substr(2, eq - 2));
     std::replace(key.begin(), key.end(), '-', '_');
+    if (std::find(std::begin(kArgKeys), std::end(kArgKeys), key) == std::end(kArgKeys)) {
+      log::warn("Unknown option ignored: " + arg.substr(0, eq));
+      continue;
+    }
     v[key] = arg.substr(eq + 1);
   }
   if (in.dev_build && in.web) {
@@ -208,8 +224,14 @@ Config::Config(const ConfigInput& in) {
     if (_auth_providers.empty()) _auth_providers.push_back("google");
   }
 
-  if (!is_identifier(_sandbox)) _sandbox = "world";
-  if (!is_identifier(_profile) || _profile.size() > 8) _profile = "A";
+  if (!is_identifier(_sandbox)) {
+    log::warn("Bad value for SANDBOX ignored: \"" + _sandbox + "\" (using \"world\")");
+    _sandbox = "world";
+  }
+  if (!is_identifier(_profile) || _profile.size() > 8) {
+    log::warn("Bad value for PROFILE ignored: \"" + _profile + "\" (using \"A\")");
+    _profile = "A";
+  }
 
   if (_backend_mode.empty())
     _backend_mode = (!_supabase_url.empty() && !_supabase_anon_key.empty()) ? "supabase" : "local";

@@ -96,13 +96,15 @@ const std::vector<std::string>& GameData::area_ids() {
 
 Json GameData::read_doc(const DocReader& read, const std::string& packaged_path) {
   Json doc;
+  _parse_place.clear();
   if (!read(packaged_path, doc)) {
     log::warn("Missing data file: " + packaged_path);
     missing_files.push_back(packaged_path);
     return Json::object();
   }
   if (!doc.is_object()) {
-    log::error("Invalid JSON: " + packaged_path);
+    // Where the text broke, when it did not parse, so a hand-edited file can be mended.
+    log::error("Invalid JSON: " + packaged_path + (_parse_place.empty() ? "" : " (" + _parse_place + ")"));
     damaged_files.push_back(packaged_path);
     return Json::object();
   }
@@ -114,10 +116,15 @@ void GameData::load_all(const std::string& root) {
   _root = root.empty() ? resource_root() : root;
   namespace fs = std::filesystem;
   const fs::path base(_root);
-  load_with([&base](const std::string& rel, Json& out) {
+  load_with([this, &base](const std::string& rel, Json& out) {
     std::string text;
     if (!read_text_file((base / rel).string(), text)) return false;
-    if (!parse_json(text, out)) out = Json();  // reads as invalid
+    std::string error;
+    if (!parse_json(text, out, &error)) {
+      out = Json();  // reads as invalid
+      const size_t at = error.find(" at ");
+      _parse_place = at == std::string::npos ? error : error.substr(at + 4);
+    }
     return true;
   });
 }

@@ -86,6 +86,8 @@ class GameData {
   // Reads every data file under `root` (default resource_root()). Does nothing once loaded.
   // Missing or malformed files are logged and leave their catalogues empty.
   void load_all(const std::string& root = "");
+  // The folder the last load_all read from ("" after load_documents).
+  const std::string& root() const { return _root; }
   // The same loading from documents in memory, keyed by packaged path ("data/balance.json");
   // a path without a document counts as a missing file. Meant for tests.
   void load_documents(const std::map<std::string, Json>& docs);
@@ -135,6 +137,7 @@ class GameData {
   Json read_doc(const DocReader& read, const std::string& packaged_path);
 
   std::string _root;
+  std::string _parse_place;  // "line L, column C" of the last document that did not parse
   TextureSource* _textures = nullptr;
   mutable std::unordered_map<std::string, TexturePtr> _tex_cache;
   mutable TexturePtr _placeholder;

@@ -1,5 +1,6 @@
 #include "core/json.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 
@@ -106,6 +107,44 @@ bool nesting_within(std::string_view text, int limit) {
   return true;
 }
 
+// Finds where a text stops being JSON; only run once a parse has failed.
+class ErrorFinder : public nlohmann::json_sax<Json> {
+ public:
+  size_t position = 0;
+  bool null() override { return true; }
+  bool boolean(bool) override { return true; }
+  bool number_integer(number_integer_t) override { return true; }
+  bool number_unsigned(number_unsigned_t) override { return true; }
+  bool number_float(number_float_t, const string_t&) override { return true; }
+  bool string(string_t&) override { return true; }
+  bool binary(binary_t&) override { return true; }
+  bool start_object(std::size_t) override { return true; }
+  bool key(string_t&) override { return true; }
+  bool end_object() override { return true; }
+  bool start_array(std::size_t) override { return true; }
+  bool end_array() override { return true; }
+  bool parse_error(std::size_t pos, const std::string&, const nlohmann::detail::exception&) override {
+    position = pos;
+    return false;
+  }
+};
+
+std::string error_place(std::string_view text) {
+  ErrorFinder finder;
+  Json::sax_parse(text.begin(), text.end(), &finder);
+  size_t at = std::min(finder.position > 0 ? finder.position - 1 : 0, text.size());
+  size_t line = 1, column = 1;
+  for (size_t i = 0; i < at; ++i) {
+    if (text[i] == '\n') {
+      ++line;
+      column = 1;
+    } else {
+      ++column;
+    }
+  }
+  return "line " + std::to_string(line) + ", column " + std::to_string(column);
+}
+
 bool parse_with_limit(std::string_view text, Json& out, std::string* error, int limit) {
   if (!nesting_within(text, limit)) {
     if (error) *error = "nested too deeply";
@@ -113,7 +152,7 @@ bool parse_with_limit(std::string_view text, Json& out, std::string* error, int 
   }
   Json parsed = Json::parse(text.begin(), text.end(), nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded()) {
-    if (error) *error = "invalid JSON";
+    if (error) *error = "invalid JSON at " + error_place(text);
     return false;
   }
   out = std::move(parsed);

@@ -9,6 +9,7 @@
 #include "app/app.hpp"
 #include "auth/auth.hpp"
 #include "core/log.hpp"
+#include "core/paths.hpp"
 #include "core/settings.hpp"
 #include "core/world.hpp"
 #include "engine/audio/audio.hpp"
@@ -232,6 +233,29 @@ TEST_F(AppTest, AnUnknownScriptedRunEndsWithStatusTwo) {
   EXPECT_EQ(app.exit_code(), 2);
   bool said = false;
   for (const std::string& m : logged) said = said || m == "Unknown autotest: no_such_run";
+  EXPECT_TRUE(said);
+}
+
+TEST_F(AppTest, NoGameDataEndsWithStatusOneNamingTheFolderAndTheFile) {
+  testing::TempDir empty;
+  const std::string packaged = resource_root();
+  set_resource_root(empty.path.string());
+  {
+    gfx::TextureCache cache;
+    Harness h({640, 360}, &cache);
+    audio::SilentAudioDevice sound;
+    AppOptions o;
+    o.config.getenv = [](const std::string&) { return std::optional<std::string>(); };
+    o.user_data_dir = dir.string();
+    App app(h.engine(), sound, std::move(o));
+    EXPECT_FALSE(app.start());
+    EXPECT_TRUE(app.finished());
+    EXPECT_EQ(app.exit_code(), 1);
+  }
+  set_resource_root(packaged);
+  bool said = false;
+  for (const std::string& m : logged)
+    said = said || m == "No game data: " + empty.path.string() + " has no data/balance.json";
   EXPECT_TRUE(said);
 }
 

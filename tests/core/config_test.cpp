@@ -193,31 +193,58 @@ TEST_F(ConfigTest, ProcessInputCarriesThePageQuery) {
 TEST_F(ConfigTest, ProfileSandboxAndAutojoinCleaning) {
   struct Case {
     std::string arg, profile, sandbox;
-    bool autojoin;
+    bool autojoin, warns;
   } cases[] = {
-      {"--profile=b", "B", "world", false},
-      {"--profile=ab-c", "A", "world", false},
-      {"--profile=abcdefghi", "A", "world", false},
-      {"--profile=abcdefgh", "ABCDEFGH", "world", false},
-      {"--profile=", "A", "world", false},
-      {"--profile=9a", "A", "world", false},
-      {"--profile= b ", "B", "world", false},
-      {"--sandbox=Test_1", "A", "test_1", false},
-      {"--sandbox=1x", "A", "world", false},
-      {"--sandbox=caf\xc3\xa9", "A", "world", false},
-      {"--autojoin=1", "A", "world", true},
-      {"--autojoin=yes", "A", "world", true},
-      {"--autojoin=true", "A", "world", true},
-      {"--autojoin=TRUE", "A", "world", false},
-      {"--autojoin= yes", "A", "world", false},
+      {"--profile=b", "B", "world", false, false},
+      {"--profile=ab-c", "A", "world", false, true},
+      {"--profile=abcdefghi", "A", "world", false, true},
+      {"--profile=abcdefgh", "ABCDEFGH", "world", false, false},
+      {"--profile=", "A", "world", false, true},
+      {"--profile=9a", "A", "world", false, true},
+      {"--profile= b ", "B", "world", false, false},
+      {"--sandbox=Test_1", "A", "test_1", false, false},
+      {"--sandbox=1x", "A", "world", false, true},
+      {"--sandbox=caf\xc3\xa9", "A", "world", false, true},
+      {"--autojoin=1", "A", "world", true, false},
+      {"--autojoin=yes", "A", "world", true, false},
+      {"--autojoin=true", "A", "world", true, false},
+      {"--autojoin=TRUE", "A", "world", false, false},
+      {"--autojoin= yes", "A", "world", false, false},
   };
   for (const auto& c : cases) {
+    warnings.clear();
     Config cfg = make({.args = {c.arg}});
     EXPECT_EQ(cfg.profile(), c.profile) << c.arg;
     EXPECT_EQ(cfg.sandbox(), c.sandbox) << c.arg;
     EXPECT_EQ(cfg.autojoin(), c.autojoin) << c.arg;
+    // A bad name falls back with one warning that names the setting.
+    ASSERT_EQ(warnings.size(), c.warns ? 1u : 0u) << c.arg;
+    if (c.warns) EXPECT_NE(warnings[0].find(c.arg.find("profile") != std::string::npos ? "PROFILE" : "SANDBOX"),
+                           std::string::npos) << warnings[0];
   }
-  EXPECT_TRUE(warnings.empty());  // bad names fall back silently
+}
+
+TEST_F(ConfigTest, UnknownOptionsAreNamedOnceAndNeverStopPlay) {
+  struct Case {
+    std::vector<std::string> args;
+    std::vector<std::string> warned;
+    std::string backend;
+  } cases[] = {
+      {{"--engine-demo", "--help", "--version", "--profile=B"}, {}, "local"},
+      {{"--profil=B"}, {"Unknown option ignored: --profil"}, "local"},
+      {{"-v"}, {"Unknown option ignored: -v"}, "local"},
+      {{"stray"}, {"Unknown option ignored: stray"}, "local"},
+      {{"--fullscreen"}, {"Unknown option ignored: --fullscreen"}, "local"},
+      {{"--backend=LOCAL"}, {}, "local"},
+  };
+  for (const Case& c : cases) {
+    warnings.clear();
+    Config cfg = make({.args = c.args});
+    EXPECT_EQ(warnings, c.warned) << c.args[0];
+    EXPECT_EQ(cfg.backend_mode(), c.backend) << c.args[0];
+  }
+  // The setting after an unknown one still counts.
+  EXPECT_EQ(make({.args = {"--nope=1", "--profile=B"}}).profile(), "B");
 }
 
 TEST_F(ConfigTest, AuthProviders) {

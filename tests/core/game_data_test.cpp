@@ -457,9 +457,11 @@ TEST(GameDataFiles, MissingAndInvalidFilesAreLoggedAndSurvived) {
   GameData g;
   g.load_all(kFixtures + "/broken");
   EXPECT_TRUE(g.loaded);
-  for (const char* p : {"data/balance.json", "data/items/items.json", "data/crops/crops.json",
-                        "data/quests/quests.json"})
-    EXPECT_TRUE(cap.has(log::Level::Error, std::string("Invalid JSON: ") + p)) << p;
+  // Text that does not parse is named with where it broke; a document of the wrong kind by name.
+  for (const char* line : {"Invalid JSON: data/balance.json (line 1, column 22)",
+                           "Invalid JSON: data/items/items.json", "Invalid JSON: data/crops/crops.json",
+                           "Invalid JSON: data/quests/quests.json (line 1, column 1)"})
+    EXPECT_TRUE(cap.has(log::Level::Error, line)) << line;
   for (const char* p : {"data/world/appearance.json", "data/animals/animals.json", "data/shops/shops.json",
                         "data/quests/life_book.json", "data/areas/farm.json", "assets/furniture/furniture.json"})
     EXPECT_TRUE(cap.has(log::Level::Warning, std::string("Missing data file: ") + p)) << p;

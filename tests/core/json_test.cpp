@@ -46,6 +46,24 @@ TEST(JsonReaders, ParseReportsFailureWithoutThrowing) {
   EXPECT_EQ(out.begin().key(), "b");  // file order kept
 }
 
+TEST(JsonReaders, AFailedParseSaysWhereTheTextBroke) {
+  struct Case {
+    const char* text;
+    const char* error;
+  } cases[] = {
+      {"", "invalid JSON at line 1, column 1"},
+      {"{\"a\": 1,}", "invalid JSON at line 1, column 9"},
+      {"{\n  \"a\": 1\n  \"b\": 2\n}", "invalid JSON at line 3, column 5"},
+      {"[1, 2]\n]", "invalid JSON at line 2, column 1"},
+  };
+  for (const Case& c : cases) {
+    Json out;
+    std::string error;
+    EXPECT_FALSE(tw::parse_json(c.text, out, &error)) << c.text;
+    EXPECT_EQ(error, c.error) << c.text;
+  }
+}
+
 TEST(JsonReaders, DeeplyNestedTextIsRefusedNotCrashed) {
   Json out = 1;
   std::string deep = std::string(200000, '[') + std::string(200000, ']');

@@ -11,6 +11,12 @@ namespace tw::platform {
 Display::Display() = default;
 Display::~Display() { close(); }
 
+bool Display::on_screen() const {
+  if (_headless) return false;
+  const std::string driver = _window.driver();
+  return driver != "offscreen" && driver != "dummy";
+}
+
 bool Display::open(const WindowOptions& opts, bool headless) {
   close();
   if (!headless) {

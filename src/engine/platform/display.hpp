@@ -28,6 +28,8 @@ class Display {
   void close();
   bool is_open() const { return _renderer != nullptr; }
   bool headless() const { return _headless; }
+  // A window the player can see: SDL's offscreen and dummy drivers open windows nobody sees.
+  bool on_screen() const;
   const std::string& error() const { return _error; }
 
   gfx::Renderer& renderer();

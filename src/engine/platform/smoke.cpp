@@ -71,7 +71,7 @@ int run_platform_smoke(int frames, const std::string& capture_path) {
     ++drawn;
   }
   log::info("Platform check: drew " + std::to_string(drawn) + " frames " +
-            (display.headless() ? "off-screen" : "in a window"));
+            (display.on_screen() ? "in a window" : "off-screen"));
   if (!capture_path.empty()) {
     if (!last.valid() || !gfx::save_png(last, capture_path)) {
       log::error("Platform check: could not write " + capture_path);
