@@ -235,6 +235,91 @@ TEST_F(RouterTest, TheSessionPingsOnItsIntervalAndEndsOnWindowClose) {
   EXPECT_EQ(s->backend->calls["session_ping"], 2) << "a closing window says the session ended";
 }
 
+// In a browser: a tab whose game another tab took over leaves the world's channel and naps
+// under a blocker whose button reloads the page; the check runs once a second and never on
+// a tab that still owns the game.
+TEST_F(RouterTest, InABrowserATabReplacedByAnotherLeavesItsWorldAndPlayHereReloads) {
+  StandInPage page;
+  s->router->start();
+  ASSERT_TRUE(s->settled_on("title"));
+  EXPECT_EQ(page.claims, 1);
+  s->sign_in();
+  profile_saved();
+  character_saved();
+  ASSERT_TRUE(jbool(s->await(s->net->create_world("Our Place")), "ok"));
+  s->settings->set_value("tutorial_done", true);
+  ASSERT_TRUE(enter());
+  ASSERT_TRUE(s->settled_on("game"));
+  ASSERT_NE(s->realtime->status(), "idle");
+
+  s->h.advance(3.0);
+  EXPECT_FALSE(s->router->blocked()) << "the owner plays on";
+  page.state = "replaced";
+  s->h.advance(1.1);
+  ASSERT_TRUE(s->router->blocked());
+  EXPECT_TRUE(s->h.engine().tree().paused());
+  EXPECT_EQ(s->realtime->status(), "idle");
+  EXPECT_NE(s->find_text(Router::OTHER_TAB_TEXT), nullptr);
+  ASSERT_TRUE(s->press("Play here"));
+  EXPECT_EQ(page.reloads, 1);
+  s->h.advance(3.0);
+  EXPECT_EQ(page.claims, 1) << "the lock is claimed once per page";
+}
+
+// In a browser: a hidden page sends one keep-alive ping, leaving it sends one more that ends
+// the session, and showing it again after a hide resumes the channel and reloads the world.
+TEST_F(RouterTest, InABrowserHidingAndLeavingThePagePingAndShowingItReloadsTheWorld) {
+  StandInPage page;
+  s->router->start();
+  ASSERT_TRUE(s->settled_on("title"));
+  ASSERT_TRUE(page.hidden && page.visible);
+
+  // Before a world there is nothing to keep alive, and a show without a hide does nothing.
+  page.hidden(false);
+  page.visible();
+  page.visible();
+  s->h.step(3);
+  EXPECT_TRUE(s->backend->keepalives.empty());
+
+  s->sign_in();
+  profile_saved();
+  character_saved();
+  ASSERT_TRUE(jbool(s->await(s->net->create_world("Our Place")), "ok"));
+  s->settings->set_value("tutorial_done", true);
+  ASSERT_TRUE(enter());
+  ASSERT_TRUE(s->settled_on("game"));
+  s->backend->calls.clear();
+
+  struct Step {
+    const char* what;
+    bool hide, closing;
+    size_t keepalives;  // after the step
+    int reloads;        // world reloads after the step
+  } steps[] = {
+      {"hidden", true, false, 1, 0},
+      {"hidden again", true, false, 1, 0},
+      {"left", true, true, 2, 0},
+      {"shown", false, false, 2, 1},
+      {"shown again", false, false, 2, 1},
+      {"hidden after showing", true, false, 3, 1},
+  };
+  for (const Step& st : steps) {
+    if (st.hide)
+      page.hidden(st.closing);
+    else
+      page.visible();
+    s->until([&] { return false; }, 0.3);
+    ASSERT_EQ(s->backend->keepalives.size(), st.keepalives) << st.what;
+    EXPECT_EQ(s->backend->calls["get_world_state"], st.reloads) << st.what;
+  }
+  EXPECT_EQ(s->backend->calls["session_ping"], 0) << "a hidden page pings only with keep-alive requests";
+  const std::vector<Json>& sent = s->backend->keepalives;
+  EXPECT_EQ(sent[0]["p_ended"], Json(false));
+  EXPECT_EQ(sent[1]["p_ended"], Json(true));
+  EXPECT_EQ(sent[2]["p_ended"], Json(false));
+  EXPECT_EQ(sent[0]["p_session"], Json(s->router->session_id));
+}
+
 // A second local player started with automatic joining makes its character and joins the
 // founder's world by the shared invite file.
 TEST(RouterDevJoin, ASecondLocalPlayerJoinsTheFoundersWorldByItself) {

@@ -157,6 +157,59 @@ TEST(TitleScreenRecovery, TheChecksRunInOrderAndAFailureKeepsWhatWasTyped) {
   EXPECT_EQ(date->birth_date(), "1996-03-14");
 }
 
+// In a browser the title screen resumes only in the tab that owns the game; elsewhere it shows
+// the other-tab view, whose button asks for the game and waits up to 10 s for it.
+TEST(TitleScreenOtherTab, OnlyTheOwningTabResumesAndPlayHereInsteadMovesTheGame) {
+  const std::string other = "Tansywick is already open in another tab.";
+  const std::string play = "Play (offline sandbox, profile A)";
+  struct Case {
+    const char* state;      // the lock's state when the screen opens
+    double settle;          // seconds after which it turns "busy" (0: never changes)
+    const char* shows;
+  } cases[] = {
+      {"owner", 0, "sign-in"},
+      {"busy", 0, "other tab"},
+      {"checking", 1.0, "other tab"},
+      {"checking", 0, "other tab"},  // never settles: given up on after 3 s
+  };
+  for (const Case& c : cases) {
+    StandInPage page;
+    page.state = c.state;
+    Session s;
+    auto* t = open_screen<TitleScreen>(s, "title");
+    ASSERT_NE(t, nullptr);
+    if (c.settle > 0) {
+      s.h.advance(c.settle);
+      page.state = "busy";
+    }
+    const std::string want = std::string(c.shows) == "sign-in" ? play : other;
+    EXPECT_TRUE(s.until([&] { return s.find_text(want) != nullptr; }, 4.0)) << c.state << " " << c.settle;
+    EXPECT_EQ(s.find_text(std::string(c.shows) == "sign-in" ? other : play), nullptr) << c.state;
+    EXPECT_EQ(s.backend->calls["session_start"], 0);
+  }
+
+  StandInPage page;
+  page.state = "busy";
+  Session s;
+  auto* t = open_screen<TitleScreen>(s, "title");
+  ASSERT_NE(t, nullptr);
+  ASSERT_TRUE(s.until([&] { return s.find_text(other) != nullptr; }, 4.0));
+  // The other tab never lets go: after 10 s the view comes back.
+  ASSERT_TRUE(s.press("Play here instead"));
+  EXPECT_EQ(page.takeovers, 1);
+  s.h.step();
+  EXPECT_EQ(t->status()->text(), "Moving your game to this tab...");
+  s.h.advance(9.5);
+  EXPECT_EQ(s.find_text("Play here instead"), nullptr);
+  ASSERT_TRUE(s.until([&] { return s.find_text("Play here instead") != nullptr; }, 1.0));
+  // It does the second time: the screen goes on as the owner.
+  ASSERT_TRUE(s.press("Play here instead"));
+  EXPECT_EQ(page.takeovers, 2);
+  s.h.advance(0.5);
+  page.state = "owner";
+  EXPECT_TRUE(s.until([&] { return s.find_text(play) != nullptr; }, 2.0));
+}
+
 TEST(WorldSelect, TypedCodesShowInCapitalsAndAShortCodeSendsNothing) {
   Session s;
   s.sign_in();

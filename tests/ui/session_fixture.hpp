@@ -18,6 +18,7 @@
 #include "core/log.hpp"
 #include "core/scheduler.hpp"
 #include "core/settings.hpp"
+#include "core/web_platform.hpp"
 #include "core/world.hpp"
 #include "engine/audio/audio.hpp"
 #include "engine/audio/audio_device.hpp"
@@ -70,6 +71,11 @@ class CountingBackend : public LocalBackend {
     if (auto it = canned.find(fn); it != canned.end()) co_return it->second;
     co_return co_await LocalBackend::call_fn(std::move(fn), std::move(args));
   }
+  std::vector<Json> keepalives;  // the arguments of each keep-alive session ping
+  void call_fn_keepalive(const std::string& fn, const Json& args) override {
+    ++calls["keepalive:" + fn];
+    if (fn == "session_ping") keepalives.push_back(args);
+  }
   Task<Json> recover_account(std::string email, std::string world_name, std::string birth_date,
                              std::string new_password) override {
     ++calls["recover_account"];
@@ -91,6 +97,39 @@ class RecordingDevice : public DeviceServices {
   }
   int virtual_keyboard_height() const override { return keyboard; }
   int window_height() const override { return window; }
+};
+
+// A browser page whose single-tab lock state the test sets; it keeps the visibility callbacks
+// so the test can hide, leave and show the page. Installed for its own lifetime.
+class StandInPage : public WebPage {
+ public:
+  std::string state = "owner";
+  int claims = 0, takeovers = 0, reloads = 0;
+  std::function<void(bool)> hidden;
+  std::function<void()> visible;
+
+  StandInPage() { WebPlatform::install(this); }
+  ~StandInPage() override { WebPlatform::install(nullptr); }
+  Json eval(const std::string&) override { return Json(); }
+  std::string page_url(const std::vector<std::string>&) override { return ""; }
+  std::map<std::string, std::string> query_params() override { return {}; }
+  void strip_query_params(const std::vector<std::string>&) override {}
+  void navigate(const std::string&) override {}
+  void reload() override { ++reloads; }
+  std::string store_get(const std::string&) override { return ""; }
+  void store_set(const std::string&, const std::string&) override {}
+  void store_remove(const std::string&) override {}
+  void keepalive_post(const std::string&, const std::vector<std::string>&, const Json&) override {}
+  void on_visibility(std::function<void(bool)> on_hidden, std::function<void()> on_visible) override {
+    hidden = std::move(on_hidden);
+    visible = std::move(on_visible);
+  }
+  void claim_tab() override { ++claims; }
+  std::string tab_state() override { return state; }
+  void take_over_tab() override {
+    ++takeovers;
+    state = "checking";
+  }
 };
 
 struct Session {

@@ -226,8 +226,10 @@ void WebCanvas::on_focus(bool gained) {
   _events.push_back(InputEvent::of(gained ? InputEvent::Type::FocusGained : InputEvent::Type::FocusLost));
 }
 
+// The page's own visibility listeners (the router's) carry hiding and showing in a browser, with
+// keep-alive pings; here a hidden page only lets go of the held keys.
 void WebCanvas::on_visibility(bool hidden) {
-  _events.push_back(InputEvent::of(hidden ? InputEvent::Type::AppPause : InputEvent::Type::AppResume));
+  if (hidden) _events.push_back(InputEvent::of(InputEvent::Type::FocusLost));
 }
 
 void WebCanvas::on_text(const std::string& text) {
