@@ -4,11 +4,7 @@
 // and the full states it asks for -- must equal the world the server holds. The server clock
 // is frozen (the developer tool's time skips move the world instead), so every evaluation in
 // a patch is made at the same time as the truth it is compared with.
-#include <arpa/inet.h>
 #include <gtest/gtest.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -34,6 +30,7 @@
 #include "networking/realtime.hpp"
 #include "networking/relay_socket.hpp"
 #include "networking/sandbox_fixture.hpp"
+#include "support/relay_ports.hpp"
 #include "support/temp_dir.hpp"
 
 namespace tw {
@@ -55,25 +52,6 @@ std::map<std::string, Json> packaged_docs() {
   // Every action happens at the same frozen second.
   docs["data/balance.json"]["rate_limit"] = {{"actions_per_10s", 1000000}};
   return docs;
-}
-
-// Four free loopback UDP ports in a row, away from the players' own.
-int free_relay_base() {
-  for (int attempt = 0; attempt < 64; ++attempt) {
-    const int base = 30000 + static_cast<int>((::getpid() + attempt * 7919) % 8000) * 4;
-    bool free = true;
-    for (int i = 0; i < 4 && free; ++i) {
-      const int fd = ::socket(AF_INET, SOCK_DGRAM, 0);
-      sockaddr_in a{};
-      a.sin_family = AF_INET;
-      a.sin_port = htons(static_cast<uint16_t>(base + i));
-      a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-      free = fd >= 0 && ::bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) == 0;
-      if (fd >= 0) ::close(fd);
-    }
-    if (free) return base;
-  }
-  return 30000;
 }
 
 Task<void> finish(Task<Json> call, Json* out, bool* done) {
@@ -186,7 +164,7 @@ class SandboxCoupleSync : public ::testing::Test {
     server.clock = [] { return kServerTime; };
     server.random = [this] { return server_rng(); };
     server.dev_build = build_is_dev();
-    const int base = free_relay_base();
+    const int base = testing::free_relay_base();
     a = std::make_unique<Player>(data, *config, sched, run, dir.path, "A", "Ann", base, server);
     b = std::make_unique<Player>(data, *config, sched, run, dir.path, "B", "Bo", base, server);
   }
