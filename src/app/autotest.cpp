@@ -4,9 +4,12 @@
 #include <iostream>
 
 #include "app/app.hpp"
+#include "auth/auth.hpp"
 #include "core/log.hpp"
+#include "core/world.hpp"
 #include "core/paths.hpp"
 #include "engine/engine.hpp"
+#include "networking/net.hpp"
 #include "ui/widgets/control.hpp"
 
 namespace tw {
@@ -197,6 +200,17 @@ void Autotest::shot(const std::string& label) {
   fs::create_directories(dir, ec);
   const fs::path file = dir / (two_digits(++_shots) + "_" + label + ".png");
   if (!app.engine().capture_png(file.string())) log::warn("Autotest " + _scenario + ": no picture for " + label);
+}
+
+Task<bool> Autotest::found_new_world() {
+  Json in = co_await app.auth().sign_in_with_google();
+  if (!check(jbool(in, "ok"), "signed in to the sandbox")) co_return false;
+  Json saved = co_await app.net().save_character("Wren", Json::object());
+  check(jbool(saved, "ok"), "the character is saved");
+  Json made = co_await app.net().create_world("Our Place");
+  if (!check(jbool(made, "ok"), "a world is made")) co_return false;
+  app.world().apply_full(jget(made, "state"));
+  co_return true;
 }
 
 }  // namespace tw

@@ -63,6 +63,9 @@ class Autotest : public Node {
   // --- results ---
   // Counts and logs one check; answers ok.
   bool check(bool ok, const std::string& what);
+  // A new player's way in without the screens: signed in to the sandbox, a character "Wren"
+  // saved and a world "Our Place" founded into the mirror. False (and checked) when a step fails.
+  Task<bool> found_new_world();
   // build-art/autotest/<scenario>/<NN>_<label>.png.
   void shot(const std::string& label);
 

@@ -70,12 +70,7 @@ Task<bool> GardenDayRun::use_tile(WorldRoot* root, Cell tile, const std::string&
 }
 
 Task<void> GardenDayRun::script() {
-  Json in = co_await app.auth().sign_in_with_google();
-  if (!check(jbool(in, "ok"), "signed in to the sandbox")) co_return;
-  check(jbool(co_await app.net().save_character("Wren", Json::object()), "ok"), "the character is saved");
-  Json made = co_await app.net().create_world("Our Place");
-  if (!check(jbool(made, "ok"), "a world is made")) co_return;
-  app.world().apply_full(jget(made, "state"));
+  if (!co_await found_new_world()) co_return;
   // A spring day without rain, so the waterings are the player's.
   Json spring = Json::object();
   spring["op"] = "set_season";

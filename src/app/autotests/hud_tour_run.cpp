@@ -66,13 +66,7 @@ Task<void> HudTourRun::press_control(ui::Control* c) {
 
 Task<void> HudTourRun::script() {
   // A new player's way in: signed in to the sandbox, a character made, a world founded.
-  Json in = co_await app.auth().sign_in_with_google();
-  if (!check(jbool(in, "ok"), "signed in to the sandbox")) co_return;
-  Json saved = co_await app.net().save_character("Wren", Json::object());
-  check(jbool(saved, "ok"), "the character is saved");
-  Json made = co_await app.net().create_world("Our Place");
-  if (!check(jbool(made, "ok"), "a world is made")) co_return;
-  app.world().apply_full(jget(made, "state"));
+  if (!co_await found_new_world()) co_return;
 
   Ref<WorldRoot> root(app.open_world_scene());
   const bool live = co_await until([&] { return GameUI::instance && root && root->player(); }, 5.0);

@@ -79,13 +79,7 @@ Task<void> ProgressDayRun::close_panel() {
 }
 
 Task<void> ProgressDayRun::script() {
-  Json in = co_await app.auth().sign_in_with_google();
-  if (!check(jbool(in, "ok"), "signed in to the sandbox")) co_return;
-  Json saved = co_await app.net().save_character("Wren", Json::object());
-  check(jbool(saved, "ok"), "the character is saved");
-  Json made = co_await app.net().create_world("Our Place");
-  if (!check(jbool(made, "ok"), "a world is made")) co_return;
-  app.world().apply_full(jget(made, "state"));
+  if (!co_await found_new_world()) co_return;
 
   Ref<WorldRoot> root(app.open_world_scene());
   const bool hud_up = co_await until([] { return GameUI::instance.alive(); }, 3.0);
