@@ -5,7 +5,8 @@ cd "$(dirname "$0")/.."
 bash tools/deps.sh
 python3 tools/layer_check.py
 jobs=${TANSY_JOBS:-$(nproc)}
-cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
+# Line tables only: backtraces keep their lines while build folders stay small and links fast.
+cmake -S . -B build-test -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_FLAGS_RELWITHDEBINFO="-O2 -g1 -DNDEBUG"
 cmake --build build-test -j "$jobs"
 # The browser version, which the browser tests serve to Chromium.
 bash tools/web.sh --build-only
