@@ -134,23 +134,6 @@ bool GameUI::partner_near() {
   return std::hypot(dx, dy) < NEAR_PARTNER_PX;
 }
 
-double GameUI::energy() {
-  GameUI* h = live();
-  return h ? h->_energy : 100.0;
-}
-
-double GameUI::food() {
-  GameUI* h = live();
-  return h ? h->_food : 100.0;
-}
-
-bool GameUI::injured() { return false; }
-
-std::string GameUI::health_state(const Json& member) {
-  if (jbool(member, "injured")) return "injured";
-  if (!jget(member, "danger_until").is_null()) return "danger";
-  return "ok";
-}
 
 Node* GameUI::decor_controller() { return nullptr; }
 
@@ -188,6 +171,7 @@ void GameUI::on_ready() {
   build_top();
   build_bottom();
   connect_signals();
+  connect_vitals();
   if (_s.engine) _s.engine->set_object_picking(true);
 
   _collapsed = _s.settings && _s.settings->get_bool("hud_collapsed");
@@ -377,7 +361,7 @@ void GameUI::connect_signals() {
     w->members_changed.connect(_links, [this] {
       refresh_partner();
       refresh_wallet();
-      refresh_meters();
+      _sync_energy();
     });
   }
   if (Clock* c = _s.clock) {
@@ -591,10 +575,12 @@ void GameUI::unhandled_input(const InputEvent& ev) {
   }
 }
 
-void GameUI::process(double) {
+void GameUI::process(double dt) {
   if (!_s.engine) return;
   const uint64_t frame = _s.engine->frame();
-  // The chat, vitals and hands ticks and the health refresh come with their parts.
+  // The chat and hands ticks come with their parts.
+  tick_vitals(dt);
+  if (frame % HEALTH_EVERY == 0) refresh_health();
   if (frame % BUILDINGS_EVERY == 0) check_buildings();
   if (frame % PROMPT_EVERY == 0) refresh_prompt_text();
 }

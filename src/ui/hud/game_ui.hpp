@@ -47,6 +47,8 @@ class GameUI : public CanvasLayer {
   static constexpr uint64_t BUILDINGS_EVERY = 120;
   static constexpr uint64_t PROMPT_EVERY = 30;
   static constexpr double BUILDING_HINT_HOURS = 12.0;
+  static constexpr uint64_t METERS_EVERY = 30;
+  static constexpr uint64_t HEALTH_EVERY = 20;
 
   // --- the panel registry ---
   using PanelFactory = std::function<std::unique_ptr<GamePanel>()>;
@@ -74,8 +76,9 @@ class GameUI : public CanvasLayer {
   static double energy();                                                       // 100
   static double food();                                                         // 100
   static bool injured();                                                        // false
-  // "injured", "danger" or "ok" for a member record; reads only the record.
-  static std::string health_state(const Json& member);
+  // "injured", "danger" or "ok" for a member record; reads only the record. Without one, the
+  // live HUD's own record ("ok" without a HUD).
+  static std::string health_state(const Json& member = Json());
   // The decorating mode's controller (none until that mode exists).
   static Node* decor_controller();
   static void set_context(Interactable* target);  // nothing
@@ -165,6 +168,16 @@ class GameUI : public CanvasLayer {
   void check_buildings();
   const std::set<std::string>& stopped_seen() const { return _stopped_seen; }
 
+  // --- the vitals loop (game_ui_vitals.cpp) ---
+  // Takes the own member record's energy and food when their time stamps are newer.
+  void _sync_energy();
+  // Whole coins a recovery costs, solo or paid by the partner.
+  int64_t _heal_cost(bool solo) const;
+  void _heal();
+  void refresh_health();
+  double energy_reported() const { return _energy_reported; }
+  double food_reported() const { return _food_reported; }
+
  protected:
   void on_ready() override;
   void on_exit_tree() override;
@@ -195,8 +208,20 @@ class GameUI : public CanvasLayer {
   Ref<Interactable> _context;
   bool _collapsed = false;
   std::string _rest_context;
+  void connect_vitals();
+  void tick_vitals(double dt);
+  void send_rested();
   double _energy = 100.0;
   double _food = 100.0;
+  double _energy_reported = 100.0;
+  double _food_reported = 100.0;
+  double _energy_server_at = -1.0;
+  double _food_server_at = -1.0;
+  double _energy_report_t = 0.0;
+  double _sleep_t = 0.0;
+  bool _rested_sent = false;
+  std::string _health_seen;
+  bool _partner_hurt_seen = false;
   std::set<std::string> _stopped_seen;
   bool _layout_queued = false;
   ConnectionScope _links;

@@ -45,6 +45,7 @@ struct HudStandIn : test::StandInUi {
   // The HUD's own answers, as the program's link gives them.
   double energy() const override { return GameUI::energy(); }
   double food() const override { return GameUI::food(); }
+  bool injured() const override { return GameUI::injured(); }
   bool modal_open() const override { return GameUI::modal_open(); }
   void set_context(Interactable* target) override { GameUI::set_context(target); }
   void on_area_changed(AreaView* area) override {

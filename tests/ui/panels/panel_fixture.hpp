@@ -84,7 +84,7 @@ inline std::map<std::string, Json> trade_docs() {
 
 class PanelTest : public HudTest {
  protected:
-  PanelTest() : HudTest(trade_docs()) {
+  explicit PanelTest(std::map<std::string, Json> docs = trade_docs()) : HudTest(std::move(docs)) {
     f.services.ui_link = &pui;
     ConfigInput in;
     in.getenv = [](const std::string&) { return std::optional<std::string>(); };
