@@ -27,6 +27,7 @@
 #include "ui/interface_link.hpp"
 #include "ui/notify.hpp"
 #include "ui/router.hpp"
+#include "ui/panels/animal_panels.hpp"
 #include "ui/panels/progress_panels.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
@@ -175,6 +176,7 @@ void App::connect_services() {
   UITheme::set_texture_cache(&_engine.textures());
   UIKit::connect(&_engine.textures(), _data.get(), _audio.get(), _settings.get());
   register_progress_panels();
+  register_animal_panels();
   _ui_link->toast = [this](const std::string& text, const std::string& kind, const std::string& icon) {
     _log_notifier->toast(text, kind, icon);
   };
