@@ -57,11 +57,6 @@ std::string os_platform_id() {
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
 std::string drop_trailing_slash(std::string s) {
   if (!s.empty() && s.back() == '/') s.pop_back();
   return s;
@@ -164,7 +159,7 @@ Config::Config(const ConfigInput& in) {
         log::warn("Unknown option ignored: " + arg);
       continue;
     }
-    std::string key = upper(arg.substr(2, eq - 2));
+    std::string key = ascii_upper(arg.substr(2, eq - 2));
     std::replace(key.begin(), key.end(), '-', '_');
     if (std::find(std::begin(kArgKeys), std::end(kArgKeys), key) == std::end(kArgKeys)) {
       log::warn("Unknown option ignored: " + arg.substr(0, eq));
@@ -174,7 +169,7 @@ Config::Config(const ConfigInput& in) {
   }
   if (in.dev_build && in.web) {
     for (const auto& [name, val] : in.page_query) {
-      std::string key = upper(name);
+      std::string key = ascii_upper(name);
       for (const char* allowed : kQueryKeys)
         if (key == allowed) v[key] = val;
     }
@@ -197,7 +192,7 @@ Config::Config(const ConfigInput& in) {
                               ? get("ACCOUNT_DELETION_URL")
                               : (_api_base_url.empty() ? "" : _api_base_url + "/delete-account");
   _dev_auth = ascii_lower(ascii_trim(get("DEV_AUTH")));
-  _profile = upper(ascii_trim(get("PROFILE", "A")));
+  _profile = ascii_upper(ascii_trim(get("PROFILE", "A")));
   _autotest = ascii_trim(get("AUTOTEST"));
   {
     std::string aj = get("AUTOJOIN");

@@ -8,6 +8,12 @@ std::string ascii_lower(std::string s) {
   return s;
 }
 
+std::string ascii_upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
 std::string ascii_trim(const std::string& s, const char* chars) {
   size_t b = s.find_first_not_of(chars);
   if (b == std::string::npos) return "";

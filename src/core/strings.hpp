@@ -10,6 +10,7 @@ namespace tw {
 
 // ASCII letters lowered; every other byte kept.
 std::string ascii_lower(std::string s);
+std::string ascii_upper(std::string s);
 // Leading and trailing bytes from `chars` (ASCII white space by default) removed.
 std::string ascii_trim(const std::string& s, const char* chars = " \t\n\v\f\r");
 // A URI component or path segment percent-encoded: every byte but ASCII letters, digits and

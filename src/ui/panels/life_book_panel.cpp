@@ -23,12 +23,6 @@ using namespace ui;
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
 std::string date_of(const std::tm& t) {
   char buf[16];
   std::strftime(buf, sizeof buf, "%Y-%m-%d", &t);
@@ -112,7 +106,7 @@ void LifeBookPanel::_story() {
   for (const ChapterEntry& ch : s->data->chapters) {
     const Json& book = w.chapter_row(ch.id());
     const bool claimed = jhas(book, "claimed_at");
-    section(fill("CHAPTER %d  •  %s%s", {ch.number(), upper(ch.title()), claimed ? "  (done)" : ""}));
+    section(fill("CHAPTER %d  •  %s%s", {ch.number(), ascii_upper(ch.title()), claimed ? "  (done)" : ""}));
     if (claimed) continue;
     if (!ch.subtitle().empty()) body->add(UIKit::wrap_label(ch.subtitle(), "SmallLabel", 480));
     for (const Json& goal : ch.goals()) {

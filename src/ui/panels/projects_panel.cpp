@@ -21,12 +21,6 @@ using namespace ui;
 
 namespace {
 
-std::string upper(std::string s) {
-  for (char& c : s)
-    if (c >= 'a' && c <= 'z') c = char(c - 'a' + 'A');
-  return s;
-}
-
 // The contribution as a piece of work: the panel hides, the character builds, the answer
 // comes, and a moment later the panel returns unless the project is done.
 Task<void> contribute(Ref<GamePanel> panel, GameServices* s, Json payload, std::string name) {
@@ -93,7 +87,7 @@ void ProjectsPanel::build() {
   for (const ProjectDefinition* def : defs) {
     const Json& pr = w.project_row(def->id);
     const bool finished = jhas(pr, "completed_at");
-    std::string heading = upper(def->name);
+    std::string heading = ascii_upper(def->name);
     if (finished) {
       heading += "  •  finished!";
     } else if (!def->available) {

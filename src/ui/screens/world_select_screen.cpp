@@ -1,6 +1,5 @@
 #include "ui/screens/world_select_screen.hpp"
 
-#include <cctype>
 
 #include "core/analytics.hpp"
 #include "core/config.hpp"
@@ -13,15 +12,6 @@
 namespace tw {
 
 using namespace ui;
-
-namespace {
-
-std::string ascii_upper(std::string s) {
-  for (char& c : s) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return s;
-}
-
-}  // namespace
 
 WorldSelectScreen::WorldSelectScreen(Router& router) : ScreenBase(router, "WorldSelectScreen") {}
 
