@@ -29,6 +29,7 @@
 #include "ui/router.hpp"
 #include "ui/panels/animal_panels.hpp"
 #include "ui/panels/progress_panels.hpp"
+#include "ui/panels/settings_panels.hpp"
 #include "ui/ui_kit.hpp"
 #include "ui/ui_theme.hpp"
 #include "world/tile_factory.hpp"
@@ -177,6 +178,7 @@ void App::connect_services() {
   UIKit::connect(&_engine.textures(), _data.get(), _audio.get(), _settings.get());
   register_progress_panels();
   register_animal_panels();
+  register_settings_panels();
   _ui_link->toast = [this](const std::string& text, const std::string& kind, const std::string& icon) {
     _log_notifier->toast(text, kind, icon);
   };

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "ui/hud/game_ui.hpp"
+#include "ui/hud/tutorial.hpp"
 #include "world/game_services.hpp"
 #include "world/world_root.hpp"
 
@@ -71,12 +72,17 @@ class InterfaceLink : public UiLink {
   void set_rest_context(const std::string& kind) override {
     if (GameUI* h = GameUI::instance.get()) h->set_rest_context(kind);
   }
-  // The HUD joins the world scene under its root (the tutorial joins here too).
+  void notify_event(const std::string& event) override { Tutorial::notify_event(event); }
+  void tutorial_on_area(const std::string& area_key) override {
+    if (Tutorial* t = Tutorial::instance.get()) t->on_area(area_key);
+  }
+  // The HUD and the tutorial join the world scene under its root.
   void add_hud_and_tutorial(Node* world_root) override {
     if (!world_root || !services) return;
     auto hud = std::make_unique<GameUI>(*services);
     hud->world_root = dynamic_cast<WorldRoot*>(world_root);
     world_root->add_child(std::move(hud));
+    world_root->add_child(std::make_unique<Tutorial>(*services));
   }
 
  private:
