@@ -1,5 +1,6 @@
 #include "service/service.hpp"
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 
@@ -247,6 +248,9 @@ Json Service::run_function(const std::string& user, const std::string& fn, const
     q.request_id = rid.is_string() ? rid.get<std::string>() : (rid.is_null() ? "" : dump(rid));
     // A little more than the server's 10 s rate window, so clock steps cannot hide entries.
     q.log_since = now() - 15.0;
+    // A player at the limit is refused whatever lies beyond it; one entry more than the
+    // limit keeps the count from ever stopping short of it.
+    q.log_limit = std::clamp<int64_t>(_data.cfg_int("rate_limit.actions_per_10s", 40) + 1, 1, 1000);
   }
   if (fn == "join_world") q.invite_code = normalise_code(to_str(jget(args, "p_code")));
   // Two calls that draw the same new key (invite code, request id): the loser runs once more.

@@ -11,6 +11,7 @@
 #include <chrono>
 #include <cstring>
 #include <thread>
+#include <unordered_map>
 
 #include "core/log.hpp"
 #include "service/crypto.hpp"
@@ -51,6 +52,57 @@ CREATE TABLE rate_hits (key TEXT NOT NULL, t REAL NOT NULL);
 CREATE INDEX rate_hits_key ON rate_hits(key, t);
 CREATE TABLE signin_codes (hash TEXT PRIMARY KEY, data TEXT NOT NULL, expires_at REAL NOT NULL);
 )SQL";
+
+// Schema 2: the lists of a world that only grow, one row per entry, ordered by pos.
+const char* const kSchema2 = R"SQL(
+CREATE TABLE world_items (world_id TEXT NOT NULL, list TEXT NOT NULL, pos INTEGER NOT NULL, data TEXT NOT NULL,
+  PRIMARY KEY (world_id, list, pos)) WITHOUT ROWID;
+)SQL";
+
+constexpr int kLists = 2;
+
+int list_index(const std::string& name) {
+  for (int i = 0; i < kLists; ++i)
+    if (name == SqliteStore::kListNames[i]) return i;
+  return -1;
+}
+
+// An entry's key in its list; "" for one without an id, which has its list rewritten whole.
+std::string item_key(const Json& e) {
+  if (!e.is_object()) return {};
+  auto it = e.find("id");
+  if (it == e.end()) return {};
+  if (it->is_string()) return "s" + it->get<std::string>();
+  if (it->is_number_integer()) return "i" + std::to_string(it->get<int64_t>());
+  return {};
+}
+
+// The world row's text: the lists kept as rows stand empty in their places. They are moved
+// out and back, never copied.
+std::string world_row_text(Json& world) {
+  Json kept[kLists];
+  bool out[kLists] = {false, false};
+  for (int i = 0; i < kLists; ++i) {
+    auto it = world.find(SqliteStore::kListNames[i]);
+    if (it == world.end() || !it->is_array()) continue;
+    kept[i].swap(*it);
+    *it = Json::array();
+    out[i] = true;
+  }
+  auto put_back = [&] {
+    for (int i = 0; i < kLists; ++i)
+      if (out[i]) world[SqliteStore::kListNames[i]].swap(kept[i]);
+  };
+  std::string text;
+  try {
+    text = dump(world);
+  } catch (...) {
+    put_back();
+    throw;
+  }
+  put_back();
+  return text;
+}
 
 }  // namespace
 
@@ -174,7 +226,8 @@ bool SqliteStore::migrate() {
   if (!exec("BEGIN IMMEDIATE")) return false;
   bool ok = true;
   if (_version < 1) ok = exec(kSchema);
-  // Later versions add their steps here, each from the one before.
+  // Each later version's step runs from the one before.
+  if (ok && _version < 2) ok = exec(kSchema2) && migrate_to_item_rows();
   if (ok) {
     std::string set = "PRAGMA user_version=" + std::to_string(kSchemaVersion);
     ok = exec(set.c_str());
@@ -184,6 +237,46 @@ bool SqliteStore::migrate() {
     return false;
   }
   _version = kSchemaVersion;
+  return true;
+}
+
+bool SqliteStore::migrate_to_item_rows() {
+  std::vector<std::string> ids;
+  {
+    Stmt st(*this, "SELECT id FROM worlds");
+    int rc;
+    while ((rc = st.step()) == SQLITE_ROW) ids.push_back(st.text(0));
+    if (rc != SQLITE_DONE) {
+      fail_sql("read");
+      return false;
+    }
+  }
+  for (const std::string& id : ids) {
+    Json world;
+    {
+      Stmt st(*this, "SELECT data FROM worlds WHERE id=?");
+      st.bind(1, id);
+      if (st.step() != SQLITE_ROW) {
+        fail_sql("read");
+        return false;
+      }
+      // A record that cannot be read stays exactly as it was; loading it is refused as before.
+      if (!parse_stored_json(st.text(0), world) || !world.is_object()) continue;
+    }
+    for (int i = 0; i < kLists; ++i) {
+      const Json& list = jget(world, kListNames[i]);
+      if (!list.is_array()) continue;
+      int64_t pos = 0;
+      for (const Json& e : list) {
+        Stmt ins(*this, "INSERT INTO world_items (world_id, list, pos, data) VALUES (?,?,?,?)");
+        ins.bind(1, id).bind(2, std::string(kListNames[i])).bind_int(3, pos++).bind(4, dump(e));
+        if (!ins.run()) return false;
+      }
+    }
+    Stmt up(*this, "UPDATE worlds SET data=? WHERE id=?");
+    up.bind(1, world_row_text(world)).bind(2, id);
+    if (!up.run()) return false;
+  }
   return true;
 }
 
@@ -292,12 +385,14 @@ bool SqliteStore::load_world(const std::string& id, Json& worlds) {
   }
   auto it = _cache.find(id);
   std::string digest;
+  Lists lists;
   if (it != _cache.end() && it->second.rev == rev) {
     ++_cache_hits;
     digest = it->second.digest;
     // Lent to the transaction, which gives it back at the commit; outside one, a copy.
     if (_in_tx) {
       worlds[id] = std::move(it->second.world);
+      lists = std::move(it->second.lists);
       _cache.erase(it);
     } else {
       it->second.used = ++_use;
@@ -323,10 +418,128 @@ bool SqliteStore::load_world(const std::string& id, Json& worlds) {
       return false;
     }
     digest = crypto::sha256(text);
-    if (!_in_tx) cache_put(id, CachedWorld{rev, v, digest});
+    if (!load_lists(id, v, lists)) return false;
+    if (!_in_tx) cache_put(id, CachedWorld{rev, v, digest, 0, lists});
     worlds[id] = std::move(v);
   }
-  if (_in_tx) _loaded[id] = Loaded{rev, std::move(digest)};
+  if (_in_tx) _loaded[id] = Loaded{rev, std::move(digest), std::move(lists)};
+  return true;
+}
+
+bool SqliteStore::load_lists(const std::string& id, Json& world, Lists& lists) {
+  lists = Lists{};
+  Json rows[kLists];
+  Stmt st(*this, "SELECT list, pos, data FROM world_items WHERE world_id=? ORDER BY list, pos");
+  st.bind(1, id);
+  int rc;
+  while ((rc = st.step()) == SQLITE_ROW) {
+    const std::string name = st.text(0);
+    const int i = list_index(name);
+    if (i < 0) continue;
+    Json v;
+    std::string why;
+    if (!parse_stored_json(st.text(2), v, &why)) {
+      log::error("Store: an entry of the " + name + " of world " + id + " cannot be read (" + why +
+                 "); the world is kept as it is and calls on it are refused");
+      return false;
+    }
+    if (rows[i].is_null()) rows[i] = Json::array();
+    lists[i].keys.push_back(item_key(v));
+    lists[i].pos.push_back(st.integer(1));
+    rows[i].push_back(std::move(v));
+  }
+  if (rc != SQLITE_DONE) {
+    fail_sql("read");
+    return false;
+  }
+  // A list without rows keeps what the record holds (empty, or a list still written inline).
+  for (int i = 0; i < kLists; ++i)
+    if (!rows[i].is_null()) world[kListNames[i]] = std::move(rows[i]);
+  return true;
+}
+
+bool SqliteStore::write_lists(const std::string& id, const Json& world, const Lists* old, Lists& now,
+                              bool& wrote) {
+  for (int i = 0; i < kLists; ++i) {
+    const std::string name = kListNames[i];
+    ListRows& n = now[i];
+    n = ListRows{};
+    auto insert = [&](const Json& e, int64_t pos) {
+      Stmt st(*this, "INSERT INTO world_items (world_id, list, pos, data) VALUES (?,?,?,?)");
+      st.bind(1, id).bind(2, name).bind_int(3, pos).bind(4, dump(e));
+      wrote = true;
+      return st.run();
+    };
+    auto rewrite = [&](const Json::array_t* items) {
+      if (!old || !(*old)[i].keys.empty()) {
+        Stmt st(*this, "DELETE FROM world_items WHERE world_id=? AND list=?");
+        st.bind(1, id).bind(2, name);
+        wrote = true;
+        if (!st.run()) return false;
+      }
+      n = ListRows{};
+      if (!items) return true;
+      for (size_t k = 0; k < items->size(); ++k) {
+        if (!insert((*items)[k], static_cast<int64_t>(k))) return false;
+        n.keys.push_back(item_key((*items)[k]));
+        n.pos.push_back(static_cast<int64_t>(k));
+      }
+      return true;
+    };
+    auto it = world.find(name);
+    if (it == world.end() || !it->is_array()) {
+      if (!rewrite(nullptr)) return false;
+      continue;
+    }
+    const Json::array_t& items = it->get_ref<const Json::array_t&>();
+    if (!old) {
+      if (!rewrite(&items)) return false;
+      continue;
+    }
+    const ListRows& o = (*old)[i];
+    const size_t count = items.size();
+    n.keys.reserve(count);
+    for (const Json& e : items) n.keys.push_back(item_key(e));
+    // The usual change: entries trimmed at either end and new ones added before or after
+    // the kept run. Anything else (or an entry without an id) rewrites the list.
+    std::unordered_map<std::string, size_t> at;
+    bool simple = true;
+    for (size_t k = 0; k < o.keys.size() && simple; ++k)
+      if (o.keys[k].empty() || !at.emplace(o.keys[k], k).second) simple = false;
+    size_t q = count;
+    for (size_t k = 0; k < count && simple; ++k) {
+      if (n.keys[k].empty()) simple = false;
+      else if (q == count && at.count(n.keys[k])) q = k;
+    }
+    size_t start = 0, kept = 0;
+    if (simple && q < count) {
+      start = at[n.keys[q]];
+      while (q + kept < count && start + kept < o.keys.size() && n.keys[q + kept] == o.keys[start + kept]) ++kept;
+      for (size_t k = q + kept; k < count && simple; ++k)
+        if (at.count(n.keys[k])) simple = false;
+    }
+    if (!simple || q == count) {
+      if (!rewrite(&items)) return false;
+      continue;
+    }
+    const int64_t lo = o.pos[start], hi = o.pos[start + kept - 1];
+    if (start > 0 || start + kept < o.keys.size()) {
+      Stmt st(*this, "DELETE FROM world_items WHERE world_id=? AND list=? AND (pos<? OR pos>?)");
+      st.bind(1, id).bind(2, name).bind_int(3, lo).bind_int(4, hi);
+      wrote = true;
+      if (!st.run()) return false;
+    }
+    n.pos.resize(count);
+    for (size_t k = 0; k < q; ++k) {
+      n.pos[k] = lo - static_cast<int64_t>(q - k);
+      if (!insert(items[k], n.pos[k])) return false;
+    }
+    for (size_t k = 0; k < kept; ++k) n.pos[q + k] = o.pos[start + k];
+    for (size_t k = q + kept; k < count; ++k) {
+      n.pos[k] = hi + 1 + static_cast<int64_t>(k - q - kept);
+      if (!insert(items[k], n.pos[k])) return false;
+    }
+  }
   return true;
 }
 
@@ -400,8 +613,8 @@ bool SqliteStore::load_working_set(const WorkingSetQuery& q, Json& db) {
       return false;
     }
     // The rate count reads only who and when: the recent entries come without their answers.
-    Stmt recent(*this, "SELECT request_id, t FROM action_log WHERE user_id=? AND t>=? ORDER BY t DESC LIMIT 1000");
-    recent.bind(1, q.user).bind(2, q.log_since);
+    Stmt recent(*this, "SELECT request_id, t FROM action_log WHERE user_id=? AND t>=? ORDER BY t DESC LIMIT ?");
+    recent.bind(1, q.user).bind(2, q.log_since).bind_int(3, q.log_limit);
     // Ids are unique and only the requested one is in the table yet: appended without a
     // search per key, which would cost the square of the entries.
     Json::object_t& entries = log_table.get_ref<Json::object_t&>();
@@ -456,7 +669,12 @@ bool SqliteStore::write_changes(const Json& before, Json& after, const ChangedWo
       Stmt st(*this, sql);
       st.bind(1, it.key());
       if (!st.run()) return false;
-      if (t == "worlds") _pending_drop.push_back(it.key());
+      if (t == "worlds") {
+        Stmt items(*this, "DELETE FROM world_items WHERE world_id=?");
+        items.bind(1, it.key());
+        if (!items.run()) return false;
+        _pending_drop.push_back(it.key());
+      }
     }
     // Added and changed rows. A new row goes in with a plain INSERT, so a key drawn twice
     // (invite code, request id) is caught as a conflict instead of overwriting.
@@ -467,15 +685,29 @@ bool SqliteStore::write_changes(const Json& before, Json& after, const ChangedWo
       bool existed = b.contains(key);
       auto lr = t == "worlds" ? _loaded.find(key) : _loaded.end();
       std::string text, digest;
+      // The lists' rows are known only for a world lent to this transaction.
+      const Lists* old_lists = existed && lr != _loaded.end() ? &lr->second.lists : nullptr;
       if (t == "worlds") {
-        if (existed && lr != _loaded.end() && changed.known && !changed.ids.count(key)) {
-          _pending[key] = CachedWorld{lr->second.rev, std::move(it.value()), lr->second.digest};
+        if (old_lists && changed.known && !changed.ids.count(key)) {
+          _pending[key] = CachedWorld{lr->second.rev, std::move(it.value()), lr->second.digest, 0,
+                                      std::move(lr->second.lists)};
           continue;
         }
-        text = dump(v);
+        text = world_row_text(it.value());
         digest = crypto::sha256(text);
-        if (existed && lr != _loaded.end() && digest == lr->second.digest) {
-          _pending[key] = CachedWorld{lr->second.rev, std::move(it.value()), std::move(digest)};
+        if (old_lists && digest == lr->second.digest) {
+          Lists lists;
+          bool wrote = false;
+          if (!write_lists(key, v, old_lists, lists, wrote)) return false;
+          int64_t rev = lr->second.rev;
+          if (wrote) {
+            // Readers tell a changed world by its rev, so new entries alone still move it on.
+            Stmt st(*this, "UPDATE worlds SET rev=rev+1 WHERE id=?");
+            st.bind(1, key);
+            if (!st.run()) return false;
+            ++rev;
+          }
+          _pending[key] = CachedWorld{rev, std::move(it.value()), std::move(digest), 0, std::move(lists)};
           continue;
         }
       } else if (existed && b.at(key) == v) {
@@ -493,9 +725,12 @@ bool SqliteStore::write_changes(const Json& before, Json& after, const ChangedWo
           rc = st.step();
         }
         if (rc == SQLITE_DONE) {
+          Lists lists;
+          bool wrote = false;
+          if (!write_lists(key, v, old_lists, lists, wrote)) return false;
           int64_t rev = existed && lr != _loaded.end() ? lr->second.rev + 1 : 0;
           if (existed && lr == _loaded.end()) _pending_drop.push_back(key);
-          else _pending[key] = CachedWorld{rev, std::move(it.value()), std::move(digest)};
+          else _pending[key] = CachedWorld{rev, std::move(it.value()), std::move(digest), 0, std::move(lists)};
         }
       } else if (t == "users") {
         Stmt st(*this, existed ? "UPDATE users SET data=?2 WHERE id=?1" : "INSERT INTO users (id, data) VALUES (?1, ?2)");

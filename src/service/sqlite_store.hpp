@@ -1,5 +1,6 @@
 #pragma once
 // The embedded store: one SQLite file in WAL mode. One process, one writer.
+#include <array>
 #include <map>
 #include <memory>
 #include <set>
@@ -14,7 +15,11 @@ namespace tw::service {
 
 class SqliteStore : public Store {
  public:
-  static constexpr int kSchemaVersion = 1;
+  static constexpr int kSchemaVersion = 2;
+  // The lists of a world that only grow, kept as rows of their own (world_items) so that an
+  // action writes its new entries, not the list; the world row holds an empty list in their
+  // place, which keeps the record's key order.
+  static constexpr const char* kListNames[2] = {"events", "memories"};
 
   // Opens or creates the file. A file that is not a store, or one of a newer schema, leaves
   // the store not ok with a message, and the file untouched.
@@ -76,10 +81,22 @@ class SqliteStore : public Store {
 
  private:
   class Stmt;
+  // The stored rows of one list: each entry's key (its "id") and its row's position.
+  struct ListRows {
+    std::vector<std::string> keys;
+    std::vector<int64_t> pos;
+  };
+  using Lists = std::array<ListRows, 2>;
   bool exec(const char* sql);
   bool migrate();
   sqlite3_stmt* prepare(const char* sql);
   bool load_world(const std::string& id, Json& worlds);
+  // Fills the world's lists from their rows; false when a row cannot be read.
+  bool load_lists(const std::string& id, Json& world, Lists& lists);
+  // Writes what changed in the world's lists since `old` and answers the rows now stored.
+  // `old` is null when the stored rows are not known: the lists are then rewritten.
+  bool write_lists(const std::string& id, const Json& world, const Lists* old, Lists& now, bool& wrote);
+  bool migrate_to_item_rows();
   bool load_invites_of(const std::string& world_id, Json& invites);
   bool load_user(const std::string& id, Json& users);
   bool load_membership(const std::string& id, Json& memberships);
@@ -100,10 +117,12 @@ class SqliteStore : public Store {
     Json world;
     std::string digest;
     uint64_t used = 0;
+    Lists lists;
   };
   struct Loaded {
     int64_t rev = 0;
     std::string digest;
+    Lists lists;
   };
   // Parsed worlds kept at most; the least recently used goes first.
   static constexpr size_t kCacheWorlds = 512;

@@ -18,6 +18,8 @@ struct WorkingSetQuery {
   std::string user;
   std::string request_id;   // game_action: the log entry of this id
   double log_since = 0.0;   // game_action: the user's log entries from this time on
+  // game_action: at most this many of them, the newest: the rate limit can count no further.
+  int64_t log_limit = 1000;
   std::string invite_code;  // join_world: the (normalised) code it names
 };
 

@@ -28,6 +28,37 @@ struct Raw {
     sqlite3_finalize(st);
     return out;
   }
+  // Every row's first column, in order.
+  std::vector<std::string> column(const std::string& sql, const std::vector<std::string>& args) {
+    sqlite3_stmt* st = nullptr;
+    std::vector<std::string> out;
+    if (sqlite3_prepare_v2(db, sql.c_str(), -1, &st, nullptr) != SQLITE_OK) return out;
+    for (size_t i = 0; i < args.size(); ++i)
+      sqlite3_bind_text(st, static_cast<int>(i + 1), args[i].c_str(), -1, SQLITE_TRANSIENT);
+    while (sqlite3_step(st) == SQLITE_ROW)
+      out.emplace_back(sqlite3_column_text(st, 0) ? reinterpret_cast<const char*>(sqlite3_column_text(st, 0)) : "");
+    sqlite3_finalize(st);
+    return out;
+  }
+  // The world as stored: its row, with the entries of the lists kept as rows in their places.
+  Json world(const std::string& id) {
+    Json w;
+    if (!parse_json(text("SELECT data FROM worlds WHERE id=?", id), w) || !w.is_object()) return Json();
+    for (const char* list : {"events", "memories"}) {
+      std::vector<std::string> rows =
+          column("SELECT data FROM world_items WHERE world_id=? AND list=? ORDER BY pos", {id, list});
+      if (rows.empty()) continue;
+      if (!jarr(w, list).empty()) return Json("a list is both inline and in rows");
+      Json entries = Json::array();
+      for (auto& r : rows) {
+        Json e;
+        if (!parse_json(r, e)) return Json("an unreadable entry row");
+        entries.push_back(std::move(e));
+      }
+      w[list] = std::move(entries);
+    }
+    return w;
+  }
   void set_world(const std::string& id, const std::string& data) {
     sqlite3_stmt* st = nullptr;
     sqlite3_prepare_v2(db, "UPDATE worlds SET data=?, rev=rev+1 WHERE id=?", -1, &st, nullptr);
@@ -149,9 +180,7 @@ class CheckingStore : public SqliteStore {
     Raw raw(path);
     for (auto it = _worlds.begin(); it != _worlds.end(); ++it) {
       ++checked;
-      Json stored;
-      if (!parse_json(raw.text("SELECT data FROM worlds WHERE id=?", it.key()), stored) || stored != it.value())
-        stale.push_back(it.key());
+      if (raw.world(it.key()) != it.value()) stale.push_back(it.key());
     }
     _worlds = Json::object();
     return true;
@@ -206,6 +235,35 @@ TEST_F(StoredWorlds, AWorldLeftAloneIsWhatAFullRewriteWouldStore) {
   Json warm = call(tok(a), "get_world_state");
   make();
   EXPECT_EQ(call(tok(a), "get_world_state"), warm);
+}
+
+// A call reads only as many of the player's recent log entries as the rate limit can count,
+// and the limit still holds exactly: the 41st action inside ten seconds is refused, and
+// actions are taken again as the oldest entries leave the window.
+TEST_F(StoredWorlds, TheRateLimitHoldsOnTheNewestEntriesAlone) {
+  Json a = sign_up("ann@example.com"), b = sign_up("ben@example.com");
+  couple(a, b);
+  int n = 0;
+  auto act = [&] {
+    Json args{{"p_action", "note"}, {"p_payload", Json{{"text", "hi " + std::to_string(n)}}},
+              {"p_request_id", "rate-" + std::to_string(n++)}};
+    Json r = call(tok(a), "game_action", args);
+    return jbool(r, "ok") ? std::string("ok") : jstr(r, "error");
+  };
+  const double start = clock;
+  for (int i = 0; i < 40; ++i) {
+    clock = start + 0.1 * i;
+    ASSERT_EQ(act(), "ok") << "action " << i;
+  }
+  clock = start + 4.0;
+  EXPECT_EQ(act(), "slow_down");
+  // Refused attempts count too; once the first two entries have left the window, one more.
+  clock = start + 10.15;
+  EXPECT_EQ(act(), "ok");
+  clock = start + 10.16;
+  EXPECT_EQ(act(), "slow_down") << "the window is full again";
+  clock = start + 30.0;
+  EXPECT_EQ(act(), "ok");
 }
 
 }  // namespace
