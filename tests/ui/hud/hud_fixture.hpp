@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "characters/rest_piece.hpp"
 #include "core/log.hpp"
 #include "multiplayer/partner.hpp"
 #include "networking/realtime.hpp"
@@ -54,6 +55,17 @@ struct HudStandIn : test::StandInUi {
   void set_rest_context(const std::string& kind) override {
     if (GameUI* h = GameUI::instance.get()) h->set_rest_context(kind);
   }
+};
+
+// A bed or seat to rest on, one cell wide.
+struct TestBed : Node2D, RestPiece {
+  Json record = {{"id", "o_bed"}, {"item", "bed"}, {"x", 3}, {"y", 3}, {"rot", 0}};
+  TestBed() : Node2D("Bed") { set_position({56, 64}); }
+  Node2D* rest_node() override { return this; }
+  const Json& rest_record() const override { return record; }
+  Vec2i rest_footprint() const override { return {1, 1}; }
+  Pose sleep_pose(int) const override { return {position(), 0.0f}; }
+  int sleeper_side(bool) const override { return 0; }
 };
 
 // A panel for the registry tests: it counts how many of its kind are on screen.

@@ -6,7 +6,6 @@
 #include <vector>
 
 #include "characters/player_character.hpp"
-#include "characters/rest_piece.hpp"
 #include "core/clock.hpp"
 #include "engine/input/input_event.hpp"
 #include "ui/hud/game_ui.hpp"
@@ -29,16 +28,6 @@ std::map<std::string, Json> vitals_docs() {
 struct VitalsUi : uitest::PanelUi {
   std::vector<std::string> warnings;
   void warn(const std::string& text, const std::string&) override { warnings.push_back(text); }
-};
-
-struct Bed : Node2D, RestPiece {
-  Json record = {{"id", "o_bed"}, {"item", "bed"}, {"x", 3}, {"y", 3}, {"rot", 0}};
-  Bed() : Node2D("Bed") { set_position({56, 64}); }
-  Node2D* rest_node() override { return this; }
-  const Json& rest_record() const override { return record; }
-  Vec2i rest_footprint() const override { return {1, 1}; }
-  Pose sleep_pose(int) const override { return {position(), 0.0f}; }
-  int sleeper_side(bool) const override { return 0; }
 };
 
 class VitalsTest : public uitest::PanelTest {
@@ -112,7 +101,7 @@ TEST_F(VitalsTest, CrossingAThresholdHintsOnceAndAgainAfterItsWindow) {
 
 TEST_F(VitalsTest, ASeatedPlayerKeepsItsValuesAndHearsNothing) {
   start_with({{"energy", 50.2}, {"food", 25.01}});
-  auto* bed = hud->area()->entities->add(std::make_unique<Bed>());
+  auto* bed = hud->area()->entities->add(std::make_unique<uitest::TestBed>());
   hud->player()->rest("sit", bed);
   f.h.advance(2.0);
   EXPECT_EQ(GameUI::energy(), 50.2);
@@ -168,7 +157,7 @@ TEST_F(VitalsTest, ServerValuesReplaceTheSimulationOnlyWithANewerStamp) {
 
 TEST_F(VitalsTest, AnUninterruptedSleepAsksForOneRefill) {
   start_with({{"energy", 40}, {"food", 80}});
-  auto* bed = hud->area()->entities->add(std::make_unique<Bed>());
+  auto* bed = hud->area()->entities->add(std::make_unique<uitest::TestBed>());
   PlayerCharacter* p = hud->player();
   p->rest("sleep", bed);
   f.h.advance(19.0);
