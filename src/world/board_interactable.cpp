@@ -164,7 +164,7 @@ Task<void> BoardInteractable::run_well(Ref<BoardInteractable> self, Ref<PlayerCh
   if (PlayerCharacter* p = player.get(); p && s->data)
     p->show_above(EngineTextureSource::handle(s->data->ui_icon("water_drop")));
   const int64_t cap = self ? self->can_capacity() : DEFAULT_CAN_CAPACITY;
-  s->ui().success(fill("Watering can filled (%d/%d)", {jint(answer, "water", 0), cap}), "water_drop");
+  s->ui().success(fill("Watering can filled (%d/%d)", {jint(jobj(answer, "result"), "water", 0), cap}), "water_drop");
   s->ui().notify_event("fetch_water");
 }
 

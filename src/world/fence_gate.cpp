@@ -58,7 +58,7 @@ Task<void> FenceGate::run_toggle(Ref<FenceGate> self, bool open) {
   const Json answer = co_await s->net->action("gate", std::move(payload));
   if (!jbool(answer, "ok")) co_return;
   if (s->audio) s->audio->sfx("door", 0.05, DOOR_DB);
-  if (jbool(answer, "open"))
+  if (jbool(jobj(answer, "result"), "open"))
     s->ui().hint("gate_open", "Close the gate behind you, or the animals will wander off and eat the garden!", "paw",
                  HINT_HOURS);
 }

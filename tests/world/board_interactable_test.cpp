@@ -177,7 +177,8 @@ TEST(BoardInteractable, TheWellFillsTheCanAndReadsFullWhenItIs) {
   EXPECT_TRUE(d.ui.events.empty());
   EXPECT_EQ(p->find_child("Above", false), nullptr);
 
-  d.net.log.answers["fetch_water"] = {{"ok", true}, {"water", 6}};
+  // The figures come inside "result", as the server answers them.
+  d.net.log.answers["fetch_water"] = {{"ok", true}, {"result", {{"water", 6}}}};
   d.me = {{"water", 3}};
   d.load();
   EXPECT_EQ(well->get_prompt(), "Fill your watering can (3/6)");
@@ -264,7 +265,7 @@ TEST(FenceGate, TheGateAsksTheServerAndItsDrawingFollowsTheFarmRecordOnly) {
   EXPECT_EQ(g->get_icon(), "hand");
   EXPECT_EQ(g->sprite()->texture().id, d.picture_id("fence_gate_closed"));
 
-  d.net.log.answers["gate"] = {{"ok", true}, {"open", true}};  // no patch yet
+  d.net.log.answers["gate"] = {{"ok", true}, {"result", {{"open", true}}}};  // no patch yet
   g->interact(*p);
   d.f.h.step(2);
   ASSERT_EQ(d.net.log.sent.size(), 1u);
@@ -290,7 +291,7 @@ TEST(FenceGate, TheGateAsksTheServerAndItsDrawingFollowsTheFarmRecordOnly) {
   EXPECT_EQ(g->sprite()->texture().id, d.picture_id("fence_gate_open"));
   EXPECT_TRUE(g->box()->disabled());
 
-  d.net.log.answers["gate"] = {{"ok", true}, {"open", false}};
+  d.net.log.answers["gate"] = {{"ok", true}, {"result", {{"open", false}}}};
   g->interact(*p);
   d.f.h.step(2);
   EXPECT_EQ(d.net.log.sent.back().payload, Json({{"open", false}}));
