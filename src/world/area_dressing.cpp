@@ -3,7 +3,10 @@
 #include <filesystem>
 #include <set>
 
+#include "animals/animal_node.hpp"
+#include "characters/player_character.hpp"
 #include "core/clock.hpp"
+#include "core/defs/animal.hpp"
 #include "core/game_data.hpp"
 #include "core/log.hpp"
 #include "core/paths.hpp"
@@ -83,7 +86,9 @@ void AreaDressing::setup() {
     w->features_changed.connect(_links, features);
     w->buildings_moved.connect(_links, features);
     w->damage_changed.connect(_links, [this] { storm_look(); });
+    w->animals_changed.connect(_links, [this] { sync_pets(); });
   }
+  _a.call_deferred([this] { sync_pets(); });
   if (Clock* c = _s.clock) c->phase_changed.connect(_links, [this](const std::string&) { update_glow_visibility(); });
 }
 
@@ -384,6 +389,44 @@ void AreaDressing::build_wildlife() {
     auto fly = std::make_unique<Butterfly>(_s);
     fly->area_rect = roam;
     _a.entities->add_child(std::move(fly));
+  }
+}
+
+void AreaDressing::sync_pets() {
+  const World* w = _s.world;
+  if (!w || !_s.data || _a.is_indoor()) return;
+  std::set<std::string> seen;
+  for (const Json& animal : w->animals()) {
+    const AnimalDefinition* d = _s.data->animals.find(jstr(animal, "species", "chicken"));
+    if (!d || d->kind != "pet") continue;
+    const std::string id = jstr(animal, "id");
+    if (!seen.insert(id).second) continue;
+    if (AnimalNode* n = _pets.count(id) ? _pets[id].get() : nullptr) {
+      n->data = animal;
+      n->refresh();
+      continue;
+    }
+    Vec2 base = AreaView::tile_to_world(Cell(_a.def.spawn("default")));
+    if (SceneTree* t = _a.tree())
+      if (auto* p = dynamic_cast<PlayerCharacter*>(t->first_node_in_group(PlayerCharacter::GROUP));
+          p && _a.is_ancestor_of(p))
+        base = p->position();
+    Vec2 at = base + Vec2{float(pet_rng->real(-18.0, 18.0)), float(pet_rng->real(8.0, 14.0))};
+    if (_a.is_solid(AreaView::world_to_tile(at))) at = base;
+    auto pet = std::make_unique<AnimalNode>(_s);
+    pet->data = animal;
+    pet->area = &_a;
+    pet->rng = pet_rng;
+    pet->set_position(at);
+    _pets[id] = _a.entities->add(std::move(pet));
+  }
+  for (auto it = _pets.begin(); it != _pets.end();) {
+    if (seen.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (AnimalNode* n = it->second.get()) n->queue_free();
+    it = _pets.erase(it);
   }
 }
 

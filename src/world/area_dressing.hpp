@@ -9,12 +9,14 @@
 
 #include "core/defs/common.hpp"
 #include "core/json.hpp"
+#include "animals/animal_random.hpp"
 #include "core/signal.hpp"
 #include "engine/math.hpp"
 #include "engine/scene/node.hpp"
 
 namespace tw {
 
+class AnimalNode;
 class AreaView;
 class BoardInteractable;
 class FenceGate;
@@ -41,6 +43,12 @@ class AreaDressing {
 
   void add_dynamic_glow(Vec2 point, float strength = 1.0f);
   void clear_dynamic_glows();
+
+  // The pets in this area follow the animal list (outdoor areas only).
+  void sync_pets();
+  const std::map<std::string, Ref<AnimalNode>>& pets() const { return _pets; }
+  // Handed to every pet the area makes.
+  AnimalRandomPtr pet_rng = std::make_shared<AnimalRandom>();
 
   // The house variant's picture name for the built features.
   std::string house_picture() const;
@@ -88,6 +96,7 @@ class AreaDressing {
   std::vector<Ref<Node>> _feature_nodes;
   Ref<FenceGate> _gate;
   std::vector<Glow> _glows;
+  std::map<std::string, Ref<AnimalNode>> _pets;
   ConnectionScope _links;
 };
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "animals/animal_pen.hpp"
 #include "core/game_data.hpp"
 #include "core/log.hpp"
 #include "core/world.hpp"
@@ -87,7 +88,7 @@ void AreaView::setup(const std::string& area_key) {
     s->reset(width(), height());
 
   paint_tiles();
-  // The room objects and spots and the pen view join here too.
+  // The room objects and spots join here too.
   dressing = std::make_unique<AreaDressing>(*this, _services);
   dressing->setup();
   if (jhas(def.raw, "greenhouse_plots")) {
@@ -101,6 +102,10 @@ void AreaView::setup(const std::string& area_key) {
     }
     obstacles_view = make_child<ObstaclesView>(_services);
     obstacles_view->setup(this);
+  }
+  if (jhas(def.raw, "pen_rect")) {
+    pen = make_child<AnimalPen>(_services);
+    pen->setup(this);
   }
 
   if (World* w = _services.world) {

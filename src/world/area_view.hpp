@@ -15,6 +15,7 @@
 
 namespace tw {
 
+class AnimalPen;
 class AreaDressing;
 class CanvasLayer;
 class FarmPlots;
@@ -68,6 +69,8 @@ class AreaView : public Node2D {
   // The hosted views the area's record calls for (null otherwise).
   FarmPlots* farm_view = nullptr;
   ObstaclesView* obstacles_view = nullptr;
+  // The pen and pond animals and the fox, on an area whose record has a "pen_rect".
+  AnimalPen* pen = nullptr;
   // Structures, boards, exits, features, glows and wildlife (made in setup).
   std::unique_ptr<AreaDressing> dressing;
   // Light from furniture: glows that the next furniture sync clears; lamp posts' glows stay.

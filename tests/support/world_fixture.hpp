@@ -122,7 +122,9 @@ struct WorldFixture {
   Harness h;
   Scheduler sched;
   GameData data;
-  Clock clock{data, [] { return 1.7e9; }};
+  // The device clock's Unix seconds; a test may move it on.
+  double device_time = 1.7e9;
+  Clock clock{data, [this] { return device_time; }};
   World world{data, clock};
   std::unique_ptr<TileFactory> tiles;
   StandInUi ui;
