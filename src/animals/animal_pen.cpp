@@ -169,7 +169,7 @@ void AnimalPen::sync() {
     n->roam = roam;
     n->escaped = esc;
     n->home_key = key;
-    n->rng = rng;
+    n->rng = rng->child();
     Vec2 at = where == "pond" ? random_point(n->home_rect) : start_position(a, n->home_rect);
     if (esc) at = outside_gate() + Vec2{float(rng->real(-40.0, 0.0)), float(rng->real(-20.0, 20.0))};
     n->set_position(at);

@@ -45,7 +45,7 @@ class AnimalPen : public Node {
   Ref<FoxVisitor> fox;
   Ref<FoxVisitor> chase_fox;
   int64_t last_replayed_day = -1;
-  // Handed to every animal the pen makes.
+  // Seeds every animal the pen makes.
   AnimalRandomPtr rng = std::make_shared<AnimalRandom>();
 
   AnimalNode* node(const std::string& id) const;

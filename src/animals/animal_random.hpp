@@ -19,6 +19,9 @@ class AnimalRandom {
     return lo >= hi ? lo : std::uniform_int_distribution<int64_t>(lo, hi)(_gen);
   }
   double roll() { return real(0.0, 1.0); }
+  // A source of its own for a new animal, seeded from this one: the animals' endless
+  // decisions then never shift the owner's own rolls.
+  std::shared_ptr<AnimalRandom> child() { return std::make_shared<AnimalRandom>(uint32_t(_gen())); }
 
  private:
   std::mt19937 _gen;

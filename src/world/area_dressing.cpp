@@ -416,7 +416,7 @@ void AreaDressing::sync_pets() {
     auto pet = std::make_unique<AnimalNode>(_s);
     pet->data = animal;
     pet->area = &_a;
-    pet->rng = pet_rng;
+    pet->rng = pet_rng->child();
     pet->set_position(at);
     _pets[id] = _a.entities->add(std::move(pet));
   }

@@ -47,7 +47,7 @@ class AreaDressing {
   // The pets in this area follow the animal list (outdoor areas only).
   void sync_pets();
   const std::map<std::string, Ref<AnimalNode>>& pets() const { return _pets; }
-  // Handed to every pet the area makes.
+  // Seeds every pet the area makes.
   AnimalRandomPtr pet_rng = std::make_shared<AnimalRandom>();
 
   // The house variant's picture name for the built features.
