@@ -7,6 +7,9 @@
 
 #include <memory>
 
+#include "animals/animal_node.hpp"
+#include "animals/animal_pen.hpp"
+#include "animals/fox_visitor.hpp"
 #include "characters/player_character.hpp"
 #include "core/clock.hpp"
 #include "core/game_data.hpp"
@@ -19,6 +22,7 @@
 #include "engine/scene/particles.hpp"
 #include "multiplayer/partner.hpp"
 #include "networking/realtime.hpp"
+#include "world/area_dressing.hpp"
 #include "world/area_view.hpp"
 #include "world/game_services.hpp"
 #include "world/input_setup.hpp"
@@ -202,6 +206,62 @@ void BM_FarmNightStormFrame(benchmark::State& state) {
   g.services.partner = nullptr;
 }
 BENCHMARK(BM_FarmNightStormFrame)->Unit(benchmark::kMicrosecond);
+
+// The farm at night after a fox raid: twelve pen and pond animals, a dog and a cat following
+// the player, who walks along the pen so that some animals wake and wander, and the raid fox
+// pacing beside the pen.
+void BM_FarmAnimalsFrame(benchmark::State& state) {
+  Game& g = Game::get();
+  const double now = Clock::system_unix_time();
+  Json features = Json::object();
+  for (const char* f : {"fence", "pond", "barn"}) features[f] = true;
+  Json world = {{"id", "w1"}, {"unlocks", Json::array()}, {"features", features}, {"clock_epoch", now - (22.0 - 6.0) * 75.0}};
+  Json animals = Json::array();
+  const char* pen[] = {"chicken", "chicken", "chicken", "chicken", "chicken", "chicken",
+                       "cow",     "cow",     "sheep",   "sheep",   "fish",    "fish"};
+  const char* moods[] = {"curious", "shy", "chatty", "sleepy", "dramatic"};
+  int i = 0;
+  for (const char* species : pen) {
+    Json a = {{"id", "a" + std::to_string(i)}, {"species", species}, {"name", "A" + std::to_string(i)},
+              {"personality", moods[i % 5]}, {"born_at", now - 86400}, {"fed_at", now - 600 * i},
+              {"watered_at", now - 3000 * i}, {"next_product_at", now + 600 - 120 * i}};
+    animals.push_back(a);
+    ++i;
+  }
+  for (const char* species : {"dog", "cat"})
+    animals.push_back({{"id", species}, {"species", species}, {"name", species}, {"born_at", now - 86400},
+                       {"fed_at", now - 600}});
+  g.world->set_my_user_id("me");
+  g.world->apply_full({{"world", world},
+                       {"members", Json::array({{{"user_id", "me"}, {"name", "Ann"}}})},
+                       {"rooms", Json::object()},
+                       {"animals", animals},
+                       {"fox_recent", true},
+                       {"fox_last", {{"outcome", "raid"}, {"day", 1}}}});
+  g.clock->set_world(g.world.get());
+  g.clock->tick(0.0);
+  g.clock->tick(1.0);
+
+  auto* root = g.engine.root()->make_child<WorldRoot>(g.services);
+  root->load_area("farm");
+  g.engine.step(1.0 / 60);
+  PlayerCharacter* player = root->player();
+  player->set_position(AreaView::tile_to_world({23, 8}));
+  g.engine.step(1.0 / 60);
+  int frame = 0;
+  for (auto _ : state) {
+    if (frame % 240 == 0) player->walk_to(player->position() + Vec2(frame % 480 < 240 ? 96.0f : -96.0f, 0.0f));
+    ++frame;
+    g.engine.step(1.0 / 60);
+  }
+  AreaView* area = root->area();
+  state.counters["draw_items"] = double(g.engine.draw_list().commands().size());
+  state.counters["animals"] = double(area->pen ? area->pen->nodes.size() : 0) + double(area->dressing->pets().size());
+  state.counters["fox"] = area->pen && area->pen->fox ? 1.0 : 0.0;
+  g.engine.root()->remove_child(root);
+  g.world->apply_full(Json());
+}
+BENCHMARK(BM_FarmAnimalsFrame)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 
