@@ -42,12 +42,7 @@ class SandboxCoupleMeals : public ::testing::Test {
   ~SandboxCoupleMeals() override { log::set_sink(quiet); }
 
   void frames(int n = 3) {
-    for (int i = 0; i < n; ++i) {
-      run += 1.0 / 60;
-      a->rt->update(1.0 / 60);
-      b->rt->update(1.0 / 60);
-      sched.tick(run);
-    }
+    for (int i = 0; i < n; ++i) test::both_frame(*a, *b, sched, run);
     for (Player* p : {a.get(), b.get()})
       if (p->wants_full_state) p->answer_resync();
   }

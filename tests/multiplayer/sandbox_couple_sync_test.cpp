@@ -66,12 +66,7 @@ class SandboxCoupleSync : public ::testing::Test {
 
   // A few frames of both main loops: relays read, resyncs answered as Router would.
   void frames(int n = 2) {
-    for (int i = 0; i < n; ++i) {
-      run += 1.0 / 60;
-      a->rt->update(1.0 / 60);
-      b->rt->update(1.0 / 60);
-      sched.tick(run);
-    }
+    for (int i = 0; i < n; ++i) test::both_frame(*a, *b, sched, run);
     for (int round = 0; round < 3; ++round)
       for (Player* p : {a.get(), b.get()})
         if (p->wants_full_state) resync(*p);

@@ -138,4 +138,12 @@ struct Player {
   }
 };
 
+// One frame of both main loops: each relay read, then the scheduler.
+inline void both_frame(Player& a, Player& b, Scheduler& sched, double& run) {
+  run += 1.0 / 60;
+  a.rt->update(1.0 / 60);
+  b.rt->update(1.0 / 60);
+  sched.tick(run);
+}
+
 }  // namespace tw::test

@@ -8,16 +8,9 @@
 
 namespace tw {
 
-namespace {
-template <class P>
-void add(const char* key) {
-  GameUI::register_panel(key, [] { return std::make_unique<P>(); });
-}
-}  // namespace
-
 void register_life_panels() {
-  add<CookingPanel>("cooking");
-  add<EatPanel>("eat");
+  GameUI::register_panel("cooking", [] { return std::make_unique<CookingPanel>(); });
+  GameUI::register_panel("eat", [] { return std::make_unique<EatPanel>(); });
 }
 
 }  // namespace tw

@@ -205,7 +205,13 @@ TEST_F(VitalsTest, TheHealthPillNamesWhoIsHurtAndWhatHelpCosts) {
     EXPECT_TRUE(hud->health_pill->visible()) << c.label;
     EXPECT_EQ(hud->health_label->text(), c.label);
     EXPECT_EQ(hud->heal_btn->visible(), !c.button.empty()) << c.label;
-    if (!c.button.empty()) EXPECT_EQ(hud->heal_btn->text(), c.button);
+    if (c.button.empty()) continue;
+    EXPECT_EQ(hud->heal_btn->text(), c.button);
+    // Even with no coins the button asks the server.
+    const size_t asked = sent("heal").size();
+    hud->heal_btn->pressed.emit();
+    f.h.step(2);
+    EXPECT_EQ(sent("heal").size(), asked + 1) << c.label;
   }
   members(Json::object());
   f.h.step(GameUI::HEALTH_EVERY);
