@@ -71,6 +71,11 @@ class CountingBackend : public LocalBackend {
     if (auto it = canned.find(fn); it != canned.end()) co_return it->second;
     co_return co_await LocalBackend::call_fn(std::move(fn), std::move(args));
   }
+  Task<Json> delete_account() override {
+    ++calls["delete_account"];
+    if (auto it = canned.find("delete_account"); it != canned.end()) co_return it->second;
+    co_return co_await LocalBackend::delete_account();
+  }
   std::vector<Json> keepalives;  // the arguments of each keep-alive session ping
   void call_fn_keepalive(const std::string& fn, const Json& args) override {
     ++calls["keepalive:" + fn];
