@@ -20,12 +20,13 @@ namespace tw::uitest {
 namespace {
 
 const char* const DELETION_PAGE = "https://tansywick.example/delete-account";
+const char* const PRIVACY_PAGE = "https://tansywick.example/privacy";
 
 // A signed-in player in a world of their own on the real sandbox host, with the HUD that
 // opens the account panels.
 struct AccountPanels : ::testing::Test {
-  std::unique_ptr<Session> s =
-      std::make_unique<Session>(std::vector<std::string>{std::string("--account-deletion-url=") + DELETION_PAGE});
+  std::unique_ptr<Session> s = std::make_unique<Session>(std::vector<std::string>{
+      std::string("--account-deletion-url=") + DELETION_PAGE, std::string("--privacy-policy-url=") + PRIVACY_PAGE});
   GameUI* hud = nullptr;
   GameUI::PanelFactory old_settings, old_profile;
 
@@ -116,7 +117,7 @@ TEST_F(AccountPanels, SettingsRowsInOrderWithTheVersionLine) {
       "How to play", "Tester tools", "SOUND", "Music", "Music volume", "Sound effects", "Effects volume",
       "COMFORT & ACCESSIBILITY", "Interface size", "High contrast", "Reduced motion", "Vibration",
       "Show which room my partner is in", "Movement", "OUR WORLD", "Invite code", "My character",
-      "Leave this world", "Close this world", "ACCOUNT", "My profile", "Sign out", "Delete my account"};
+      "Leave this world", "Close this world", "ACCOUNT", "My profile", "Sign out", "Privacy policy", "Delete my account"};
   std::vector<std::string> got;
   for (const auto& child : panel()->body->children()) {
     if (child->name() == "Section") got.push_back(child->text());
@@ -127,7 +128,32 @@ TEST_F(AccountPanels, SettingsRowsInOrderWithTheVersionLine) {
   }
   EXPECT_EQ(got, sections_and_rows);
   EXPECT_EQ(panel()->body->children().back()->text(), "Tansywick v0.1.0  \xE2\x80\xA2  offline sandbox");
-  EXPECT_EQ(named("Row_privacy"), nullptr) << "no privacy row without an address";
+
+  RecordingDevice device;
+  s->h.engine().set_device(&device);
+  press("Open", "Row_privacy");
+  s->h.engine().set_device(nullptr);
+  EXPECT_EQ(device.opened, std::vector<std::string>{PRIVACY_PAGE});
+}
+
+TEST(AccountPanelsWithout, NoPrivacyRowWithoutAnAddress) {
+  GameUI::PanelFactory old = GameUI::register_panel("settings", {});
+  register_settings_panels();
+  {
+    Session s;
+    s.sign_in();
+    ASSERT_TRUE(jbool(s.await(s.net->save_character("Wren", Json::object())), "ok"));
+    Json created = s.await(s.net->create_world("Our Place"));
+    s.router->world_ready(jget(created, "state"));
+    auto* hud = s.h.root()->add(std::make_unique<GameUI>(s.services));
+    s.h.step(2);
+    hud->open_panel("settings");
+    s.h.step(2);
+    ASSERT_NE(hud->current_panel(), nullptr);
+    EXPECT_EQ(hud->current_panel()->body->find_child("Row_privacy"), nullptr);
+    EXPECT_NE(hud->current_panel()->body->find_child("Row_delete"), nullptr);
+  }
+  GameUI::register_panel("settings", old);
 }
 
 TEST_F(AccountPanels, TheWorldSectionFollowsWhetherThereIsAPartner) {
