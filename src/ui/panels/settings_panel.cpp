@@ -230,39 +230,20 @@ void SettingsPanel::_world_rows() {
                        {name.empty() ? "Your partner" : name}));
     r->set_name("Row_unlink");
     const std::string question = fill("Unlink %s from this world?", {name.empty() ? "your partner" : name});
-    row_button(r, UIKit::button(
-        "Unlink",
-        [this, question, self, s, router] {
-          confirm(question, [this, self, s, router] {
-            if (s && s->net) _run(unlink(self, s, router));
-          });
-        },
-        "DangerButton"));
+    _destructive(r, "Unlink", question, [self, s, router] { return unlink(self, s, router); });
   }
 
   auto* lv = row(UIKit::ui_icon("arrow_left"), "Leave this world",
                  "Your partner keeps the world. Your account and character stay.");
   lv->set_name("Row_leave");
-  row_button(lv, UIKit::button(
-      "Leave",
-      [this, self, s, router] {
-        confirm("Leave this world? Your partner keeps it.", [this, self, s, router] {
-          if (s && s->net) _run(leave(self, s, router, false));
-        });
-      },
-      "DangerButton"));
+  _destructive(lv, "Leave", "Leave this world? Your partner keeps it.",
+               [self, s, router] { return leave(self, s, router, false); });
 
   if (!paired) {
     auto* r = row(UIKit::ui_icon("close"), "Close this world", "Deletes the world. Only possible when you live here alone.");
     r->set_name("Row_close");
-    row_button(r, UIKit::button(
-        "Close world",
-        [this, self, s, router] {
-          confirm("Close and delete this world forever?", [this, self, s, router] {
-            if (s && s->net) _run(leave(self, s, router, true));
-          });
-        },
-        "DangerButton"));
+    _destructive(r, "Close world", "Close and delete this world forever?",
+                 [self, s, router] { return leave(self, s, router, true); });
   }
 }
 
@@ -296,14 +277,21 @@ void SettingsPanel::_account_rows() {
   auto* del = row(UIKit::ui_icon("close"), "Delete my account",
                   "Removes your profile and character and anonymises your history. Your partner keeps the world.");
   del->set_name("Row_delete");
-  row_button(del, UIKit::button(
-      "Delete",
-      [this, self, s, router] {
-        confirm("Delete your account permanently? This can't be undone.", [this, self, s, router] {
-          if (s && s->net) _run(delete_account(self, s, router));
-        });
-      },
-      "DangerButton"));
+  _destructive(del, "Delete", "Delete your account permanently? This can't be undone.",
+               [self, s, router] { return delete_account(self, s, router); });
+}
+
+void SettingsPanel::_destructive(HBoxContainer* r, const std::string& label, const std::string& question,
+                                 std::function<Task<void>()> start) {
+  GameServices* s = panel_tools::services(*this);
+  row_button(r, UIKit::button(
+                    label,
+                    [this, s, question, start] {
+                      confirm(question, [this, s, start] {
+                        if (s && s->net) _run(start());
+                      });
+                    },
+                    "DangerButton"));
 }
 
 void SettingsPanel::confirm(const std::string& question, std::function<void()> choice) {

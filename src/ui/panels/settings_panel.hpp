@@ -37,6 +37,9 @@ class SettingsPanel : public GamePanel {
   void _world_rows();
   void _account_rows();
   void _run(Task<void> task);
+  // A danger button that asks the question before starting the choice's call.
+  void _destructive(ui::HBoxContainer* row, const std::string& label, const std::string& question,
+                    std::function<Task<void>()> start);
 };
 
 }  // namespace tw

@@ -13,16 +13,9 @@
 
 namespace tw {
 
-namespace {
-template <class P>
-void add(const char* key) {
-  GameUI::register_panel(key, [] { return std::make_unique<P>(); });
-}
-}  // namespace
-
 void register_settings_panels() {
-  add<SettingsPanel>("settings");
-  add<ProfilePanel>("profile");
+  GameUI::register_panel("settings", [] { return std::make_unique<SettingsPanel>(); });
+  GameUI::register_panel("profile", [] { return std::make_unique<ProfilePanel>(); });
   GameUI::register_panel("debug", [] { return std::make_unique<DebugMenu>(); });
 }
 
