@@ -42,6 +42,17 @@ float AnimalNode::speed_of(const std::string& species) {
   return 9.0f;
 }
 
+void AnimalNode::free_unseen(std::map<std::string, Ref<AnimalNode>>& nodes, const std::set<std::string>& seen) {
+  for (auto it = nodes.begin(); it != nodes.end();) {
+    if (seen.count(it->first)) {
+      ++it;
+      continue;
+    }
+    if (AnimalNode* n = it->second.get()) n->queue_free();
+    it = nodes.erase(it);
+  }
+}
+
 double AnimalNode::now() const { return _s.clock ? _s.clock->now() : 0.0; }
 
 AnimalStatus AnimalNode::status() const {

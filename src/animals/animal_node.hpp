@@ -4,6 +4,8 @@
 // (wandering, napping, running after the fox) is local and cosmetic, and a use opens its
 // care panel, which sends every care action.
 #include <initializer_list>
+#include <map>
+#include <set>
 #include <string>
 
 #include "animals/animal_random.hpp"
@@ -59,6 +61,8 @@ class AnimalNode : public Interactable {
   Ref<Node2D> chase_target;
 
   static float speed_of(const std::string& species);
+  // Frees the nodes of animals the last sync did not see and forgets them.
+  static void free_unseen(std::map<std::string, Ref<AnimalNode>>& nodes, const std::set<std::string>& seen);
 
   std::string id() const { return jstr(data, "id"); }
   std::string species() const { return jstr(data, "species", "chicken"); }

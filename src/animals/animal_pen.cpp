@@ -182,14 +182,7 @@ void AnimalPen::sync() {
     }
     nodes[id] = n;
   }
-  for (auto it = nodes.begin(); it != nodes.end();) {
-    if (seen.count(it->first)) {
-      ++it;
-      continue;
-    }
-    if (AnimalNode* n = it->second.get()) n->queue_free();
-    it = nodes.erase(it);
-  }
+  AnimalNode::free_unseen(nodes, seen);
   _update_fox();
 }
 

@@ -420,14 +420,7 @@ void AreaDressing::sync_pets() {
     pet->set_position(at);
     _pets[id] = _a.entities->add(std::move(pet));
   }
-  for (auto it = _pets.begin(); it != _pets.end();) {
-    if (seen.count(it->first)) {
-      ++it;
-      continue;
-    }
-    if (AnimalNode* n = it->second.get()) n->queue_free();
-    it = _pets.erase(it);
-  }
+  AnimalNode::free_unseen(_pets, seen);
 }
 
 }  // namespace tw

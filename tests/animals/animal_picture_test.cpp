@@ -3,7 +3,6 @@
 // (TANSY_UPDATE_GOLDEN=1 writes it anew). Every random source is seeded, so the animals stand where they stood.
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "animals/animal_pen.hpp"
@@ -12,6 +11,7 @@
 #include "engine/gfx/image.hpp"
 #include "engine/gfx/software_renderer.hpp"
 #include "support/animal_fixture.hpp"
+#include "support/golden_picture.hpp"
 #include "world/butterfly.hpp"
 #include "world/world_root.hpp"
 
@@ -70,22 +70,10 @@ void check_animals(const std::string& name, double hour, bool compare = true) {
   EXPECT_EQ(farm->dressing->pets().size(), 2u);
   EXPECT_EQ(farm->pen->fox.alive(), d.f.clock.is_night());
 
-  const fs::path out = fs::temp_directory_path() / ("tansy_animals_" + name + ".png");
-  gfx::save_png(got, out.string());
+  const fs::path out = test::keep_picture(got, "tansy_animals_" + name);
   if (!compare) return;
-  const fs::path golden = fs::path(res_path("tests/animals/golden")) / (name + ".png");
-  const char* update = std::getenv("TANSY_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    fs::create_directories(golden.parent_path());
-    ASSERT_TRUE(gfx::save_png(got, golden.string()));
-    GTEST_SKIP() << "golden picture written to " << golden;
-  }
-  gfx::Image want;
-  ASSERT_TRUE(gfx::load_png(golden.string(), want)) << "no golden picture at " << golden << "; this run drew " << out;
-  gfx::ImageDiff diff = gfx::compare_images(got, want, 24);
-  ASSERT_TRUE(diff.same_size);
   // A misdrawn or misplaced animal changes far more than this.
-  EXPECT_LE(diff.pixels_over, got.width * got.height / 2000) << "see " << out;
+  test::expect_golden_picture(got, "tests/animals/golden", name, out, got.width * got.height / 2000);
 }
 
 TEST(AnimalPicture, ByDayTheAnimalsStandInThePenAndThePondWithTheirBadges) { check_animals("animals_day", 11.0); }

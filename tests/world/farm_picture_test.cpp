@@ -2,13 +2,13 @@
 // with the pictures kept under tests/world/golden (TANSY_UPDATE_GOLDEN=1 writes them anew).
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 
 #include "engine/engine.hpp"
 #include "engine/gfx/image.hpp"
 #include "engine/gfx/software_renderer.hpp"
 #include "support/dressing_fixture.hpp"
+#include "support/golden_picture.hpp"
 #include "world/world_root.hpp"
 
 namespace tw {
@@ -45,21 +45,9 @@ void check_farm(const std::string& name, double hour, const std::string& weather
   d.f.h.engine().set_renderer(nullptr);
   ASSERT_TRUE(drawn);
 
-  const fs::path out = fs::temp_directory_path() / ("tansy_world_" + name + ".png");
-  gfx::save_png(got, out.string());
-  const fs::path golden = fs::path(res_path("tests/world/golden")) / (name + ".png");
-  const char* update = std::getenv("TANSY_UPDATE_GOLDEN");
-  if (update && std::string(update) == "1") {
-    fs::create_directories(golden.parent_path());
-    ASSERT_TRUE(gfx::save_png(got, golden.string()));
-    GTEST_SKIP() << "golden picture written to " << golden;
-  }
-  gfx::Image want;
-  ASSERT_TRUE(gfx::load_png(golden.string(), want)) << "no golden picture at " << golden << "; this run drew " << out;
-  gfx::ImageDiff diff = gfx::compare_images(got, want, 24);
-  ASSERT_TRUE(diff.same_size);
+  const fs::path out = test::keep_picture(got, "tansy_world_" + name);
   // The butterflies fly where they like; a broken dressing moves far more than this.
-  EXPECT_LE(diff.pixels_over, got.width * got.height / 200) << "see " << out;
+  test::expect_golden_picture(got, "tests/world/golden", name, out, got.width * got.height / 200);
 }
 
 TEST(FarmPicture, ByDayMatchesTheGoldenPicture) { check_farm("farm_day", 11.0, "sunny"); }
