@@ -9,8 +9,11 @@
 #include "core/world.hpp"
 #include "engine/engine_textures.hpp"
 #include "engine/scene/label2d.hpp"
+#include "house/furniture_node.hpp"
+#include "house/room_objects.hpp"
 #include "multiplayer/partner.hpp"
 #include "world/above_picture.hpp"
+#include "world/area_view.hpp"
 #include "world/fx.hpp"
 #include "world/game_services.hpp"
 
@@ -98,9 +101,23 @@ void RemotePlayer::update_from_sample() {
   std::string anim = sample->anim.empty() ? std::string("idle") : sample->anim;
   set_z_index(anim == "sit" || anim == "sleep" ? REST_DEPTH : 0);
   _character->set_rotation(0.0f);
-  // A bed among the room's furniture gives the sleeping pose once the furniture is drawn here.
+  if (anim == "sleep")
+    if (FurnitureNode* bed = partner_bed()) {
+      const RestPiece::Pose pose = bed->sleep_pose(bed->sleeper_side(false));
+      set_position(pose.pos);
+      _character->set_rotation(pose.rot);
+    }
   if (anim == "walk" && !sample->moving) anim = "idle";
   _character->play(anim, sample->facing.empty() ? std::string("down") : sample->facing);
+}
+
+FurnitureNode* RemotePlayer::partner_bed() const {
+  const Partner* p = _s.partner;
+  if (!p || p->rest_object.empty()) return nullptr;
+  const AreaView* area = nullptr;
+  for (Node* n = parent(); n && !area; n = n->parent()) area = dynamic_cast<AreaView*>(n);
+  FurnitureNode* bed = area && area->room_objects ? area->room_objects->node_for(p->rest_object) : nullptr;
+  return bed && bed->fdef && bed->fdef->bed && !bed->is_queued_for_deletion() ? bed : nullptr;
 }
 
 }  // namespace tw

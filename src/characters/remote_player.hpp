@@ -12,6 +12,7 @@
 namespace tw {
 
 class EmoteBubble;
+class FurnitureNode;
 class Label2D;
 class LayeredCharacter;
 class PartnerTarget;
@@ -42,6 +43,8 @@ class RemotePlayer : public Node2D {
   void dress();
   // One frame's sample of the partner.
   void update_from_sample();
+  // The bed of this area the partner sleeps in, if any.
+  FurnitureNode* partner_bed() const;
 
  protected:
   void on_ready() override;

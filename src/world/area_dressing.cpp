@@ -18,6 +18,7 @@
 #include "engine/scene/scene_tree.hpp"
 #include "engine/scene/sprite.hpp"
 #include "engine/scene/tile_layer.hpp"
+#include "house/furniture_node.hpp"
 #include "world/area_view.hpp"
 #include "world/board_interactable.hpp"
 #include "world/butterfly.hpp"
@@ -299,7 +300,13 @@ void AreaDressing::build_anchors() {
     _gate = g;
     _feature_nodes.emplace_back(g);
   }
-  // The picnic blanket joins here once the furniture pieces exist.
+  Cell picnic;
+  if (w->has_feature("picnic_corner") && cell_of(jget(anchors, "picnic_corner"), picnic)) {
+    auto* blanket = _a.floor_items->make_child<FurnitureNode>(_s);
+    blanket->setup({{"id", "feature_picnic"}, {"type", "picnic_blanket"}, {"x", picnic.x}, {"y", picnic.y}, {"rot", 0}},
+                   &_a);
+    _feature_nodes.emplace_back(blanket);
+  }
   if (w->has_feature("flower_garden")) {
     for (const Json& at : jarr(anchors, "flower_garden")) {
       Cell c;

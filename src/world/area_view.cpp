@@ -11,6 +11,8 @@
 #include "engine/scene/tile_layer.hpp"
 #include "farming/farm_plots.hpp"
 #include "farming/obstacles_view.hpp"
+#include "house/room_objects.hpp"
+#include "house/spots_view.hpp"
 #include "world/area_dressing.hpp"
 #include "world/game_services.hpp"
 #include "world/tile_factory.hpp"
@@ -88,9 +90,14 @@ void AreaView::setup(const std::string& area_key) {
     s->reset(width(), height());
 
   paint_tiles();
-  // The room objects and spots join here too.
   dressing = std::make_unique<AreaDressing>(*this, _services);
   dressing->setup();
+  if (is_indoor() || jhas(def.raw, "placement_rect")) {
+    room_objects = make_child<RoomObjects>(_services);
+    room_objects->setup(this);
+    spots_view = make_child<SpotsView>(_services);
+    spots_view->setup(this);
+  }
   if (jhas(def.raw, "greenhouse_plots")) {
     farm_view = make_child<FarmPlots>(_services);
     farm_view->setup(this);

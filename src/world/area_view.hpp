@@ -20,6 +20,8 @@ class AreaDressing;
 class CanvasLayer;
 class FarmPlots;
 class ObstaclesView;
+class RoomObjects;
+class SpotsView;
 class StaticBody;
 class TileLayer;
 struct GameServices;
@@ -69,6 +71,8 @@ class AreaView : public Node2D {
   // The hosted views the area's record calls for (null otherwise).
   FarmPlots* farm_view = nullptr;
   ObstaclesView* obstacles_view = nullptr;
+  RoomObjects* room_objects = nullptr;
+  SpotsView* spots_view = nullptr;
   // The pen and pond animals and the fox, on an area whose record has a "pen_rect".
   AnimalPen* pen = nullptr;
   // Structures, boards, exits, features, glows and wildlife (made in setup).

@@ -81,6 +81,8 @@ class UiLink {
     (void)world_point;
     return false;
   }
+  // A placed piece used while decorating: its room-object record is picked up for moving.
+  virtual void select_existing(const Json& record) { (void)record; }
   virtual void release_hands() {}
   // What the Interact button shows (null: nothing).
   virtual void set_context(Interactable* target) { (void)target; }
