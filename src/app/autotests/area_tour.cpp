@@ -139,7 +139,8 @@ Task<void> AreaTour::script() {
     co_await until([this] { return !app.ui_link().modal_open(); }, 3.0);
   }
 
-  co_await steer_to({6, 9});
+  // Down first: the kitchen table and chairs stand between the locked door and the way out.
+  co_await steer_to({6, 9}, 20.0, true);
   ok = co_await arrive("farm");
   check(ok, "the kitchen door leads to the farm");
   check(area()->dressing->house() != nullptr, "the farm shows the house");
