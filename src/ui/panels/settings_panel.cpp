@@ -143,15 +143,26 @@ void SettingsPanel::build() {
   v->set_name("Version");
 }
 
-void SettingsPanel::_toggle(const std::string& label, const std::string& key) {
-  GameServices* s = panel_tools::services(*this);
-  Settings* settings = s ? s->settings : nullptr;
+HBoxContainer* SettingsPanel::_setting_row(const std::string& label, const std::string& key, Control* control,
+                                           Vec2 min_size) {
   auto* r = row({}, label);
   r->set_name("Setting_" + key);
   centre_title(r);
-  auto* sw = r->add(std::make_unique<Switch>());
-  sw->set_custom_minimum_size(SWITCH_MIN);
-  sw->set_v_size_flags(SizeShrinkCenter);
+  control->set_custom_minimum_size(min_size);
+  control->set_v_size_flags(SizeShrinkCenter);
+  return r;
+}
+
+Settings* SettingsPanel::_settings() const {
+  GameServices* s = panel_tools::services(*this);
+  return s ? s->settings : nullptr;
+}
+
+void SettingsPanel::_toggle(const std::string& label, const std::string& key) {
+  Settings* settings = _settings();
+  auto made = std::make_unique<Switch>();
+  auto* sw = made.get();
+  _setting_row(label, key, sw, SWITCH_MIN)->add(std::move(made));
   if (settings) sw->set_pressed_no_signal(settings->get_bool(key));
   sw->toggled.connect([settings, key](bool on) {
     UIKit::tap_feedback();
@@ -160,14 +171,10 @@ void SettingsPanel::_toggle(const std::string& label, const std::string& key) {
 }
 
 void SettingsPanel::_slider(const std::string& label, const std::string& key, double min, double max) {
-  GameServices* s = panel_tools::services(*this);
-  Settings* settings = s ? s->settings : nullptr;
-  auto* r = row({}, label);
-  r->set_name("Setting_" + key);
-  centre_title(r);
-  auto* sl = r->add(std::make_unique<Slider>());
-  sl->set_custom_minimum_size(SLIDER_MIN);
-  sl->set_v_size_flags(SizeShrinkCenter);
+  Settings* settings = _settings();
+  auto made = std::make_unique<Slider>();
+  auto* sl = made.get();
+  _setting_row(label, key, sl, SLIDER_MIN)->add(std::move(made));
   sl->set_range(min, max, SLIDER_STEP);
   sl->set_value_no_signal(settings ? settings->get_real(key) : min);
   sl->value_changed.connect([settings, key](double v) {
@@ -176,8 +183,7 @@ void SettingsPanel::_slider(const std::string& label, const std::string& key, do
 }
 
 void SettingsPanel::_movement() {
-  GameServices* s = panel_tools::services(*this);
-  Settings* settings = s ? s->settings : nullptr;
+  Settings* settings = _settings();
   const std::string mode = settings ? settings->get_text("control_mode") : std::string("joystick");
   auto* r = row({}, "Movement", "Joystick, or tap where you want to go");
   r->set_name("Setting_control_mode");

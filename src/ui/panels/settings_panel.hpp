@@ -10,6 +10,8 @@
 
 namespace tw {
 
+class Settings;
+
 class SettingsPanel : public GamePanel {
  public:
   static constexpr Vec2 SWITCH_MIN{60, 44};
@@ -31,6 +33,10 @@ class SettingsPanel : public GamePanel {
   void build() override;
 
  private:
+  // A setting's row with its control (added by the caller) at the size given.
+  ui::HBoxContainer* _setting_row(const std::string& label, const std::string& key, ui::Control* control,
+                                  Vec2 min_size);
+  Settings* _settings() const;
   void _toggle(const std::string& label, const std::string& key);
   void _slider(const std::string& label, const std::string& key, double min, double max);
   void _movement();
