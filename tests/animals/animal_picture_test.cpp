@@ -54,7 +54,7 @@ void check_animals(const std::string& name, double hour, bool compare = true) {
   AreaView* farm = root->area();
   farm->pen->rng = std::make_shared<AnimalRandom>(5);
   farm->dressing->pet_rng = std::make_shared<AnimalRandom>(6);
-  root->player()->set_position(AreaView::tile_to_world({21, 6}));
+  root->player()->set_position(AreaView::tile_to_world({34, 7}));
   d.f.h.advance(3.0);
   // The butterflies fly where they like.
   d.f.h.engine().tree().walk([](Node* n) {
