@@ -28,6 +28,7 @@
 #include "ui/notify.hpp"
 #include "ui/router.hpp"
 #include "ui/panels/animal_panels.hpp"
+#include "ui/panels/house_panels.hpp"
 #include "ui/panels/life_panels.hpp"
 #include "ui/panels/progress_panels.hpp"
 #include "ui/panels/settings_panels.hpp"
@@ -181,6 +182,7 @@ void App::connect_services() {
   register_animal_panels();
   register_settings_panels();
   register_life_panels();
+  register_house_panels();
   _ui_link->toast = [this](const std::string& text, const std::string& kind, const std::string& icon) {
     _log_notifier->toast(text, kind, icon);
   };

@@ -6,6 +6,7 @@
 #include <memory>
 #include <string>
 
+#include "ui/hud/decor_controller.hpp"
 #include "ui/hud/game_ui.hpp"
 #include "ui/hud/tutorial.hpp"
 #include "world/game_services.hpp"
@@ -61,6 +62,9 @@ class InterfaceLink : public UiLink {
   bool decor_tap(Vec2 world_point) override {
     GameUI* h = GameUI::instance.get();
     return h && h->decor_tap(world_point);
+  }
+  void select_existing(const Json& record) override {
+    if (DecorController* d = GameUI::decor_controller()) d->select_existing(record);
   }
   void release_hands() override {
     if (GameUI* h = GameUI::instance.get()) h->release_hands();

@@ -15,6 +15,7 @@
 #include "engine/input/input.hpp"
 #include "multiplayer/partner.hpp"
 #include "networking/net.hpp"
+#include "ui/hud/decor_controller.hpp"
 #include "ui/hud/touch_joystick.hpp"
 #include "ui/panels/game_panel.hpp"
 #include "ui/panels/market_panel.hpp"
@@ -117,7 +118,10 @@ bool GameUI::modal_open() {
   return h && h->current_panel() != nullptr;
 }
 
-bool GameUI::decorating() { return false; }
+bool GameUI::decorating() {
+  GameUI* h = live();
+  return h && h->decor && h->decor->active;
+}
 
 bool GameUI::typing() { return false; }
 
@@ -135,7 +139,10 @@ bool GameUI::partner_near() {
 }
 
 
-Node* GameUI::decor_controller() { return nullptr; }
+DecorController* GameUI::decor_controller() {
+  GameUI* h = live();
+  return h ? h->decor : nullptr;
+}
 
 void GameUI::set_context(Interactable* target) {
   if (GameUI* h = live()) h->apply_context(target);
@@ -170,6 +177,7 @@ void GameUI::on_ready() {
 
   build_top();
   build_bottom();
+  decor = make_child<DecorController>(*this);
   connect_signals();
   connect_vitals();
   if (_s.engine) _s.engine->set_object_picking(true);
@@ -424,11 +432,15 @@ bool GameUI::may_open_debug() const {
 
 bool GameUI::joystick_active() const { return joystick && joystick->is_visible_in_tree() && joystick->is_active(); }
 
-bool GameUI::decor_tap(Vec2) { return false; }
+bool GameUI::decor_tap(Vec2 world_point) { return decor && decor->tap(world_point); }
 
 bool GameUI::back() {
   if (current_panel()) {
     close_panel();
+    return true;
+  }
+  if (decor && decor->active) {
+    decor->stop();
     return true;
   }
   return false;
@@ -447,7 +459,7 @@ void GameUI::press_interact() {
 }
 
 void GameUI::on_area_changed(AreaView* a) {
-  // The decorating mode stops here once it exists.
+  if (decor && decor->active) decor->stop();
   apply_context(nullptr);
   bool can_decorate = false;
   if (a) {
@@ -458,8 +470,14 @@ void GameUI::on_area_changed(AreaView* a) {
   refresh_wallet();
 }
 
-// Starting and stopping come with the decorating mode.
-void GameUI::toggle_decorating() {}
+void GameUI::toggle_decorating() {
+  if (!decor) return;
+  if (decor->active) {
+    decor->stop();
+  } else {
+    decor->start(area());
+  }
+}
 
 bool GameUI::stick_wanted() const {
   return _s.settings && _s.settings->get_text("control_mode") == "joystick" && !WebPlatform::desktop_browser();

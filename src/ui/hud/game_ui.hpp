@@ -32,6 +32,7 @@ class TextureRect;
 }  // namespace ui
 
 class AreaView;
+class DecorController;
 class GamePanel;
 class Interactable;
 class PlayerCharacter;
@@ -80,7 +81,7 @@ class GameUI : public CanvasLayer {
   // live HUD's own record ("ok" without a HUD).
   static std::string health_state(const Json& member = Json());
   // The decorating mode's controller (none until that mode exists).
-  static Node* decor_controller();
+  static DecorController* decor_controller();
   static void set_context(Interactable* target);  // nothing
 
   explicit GameUI(GameServices& services);
@@ -128,6 +129,8 @@ class GameUI : public CanvasLayer {
   ui::Button* interact_btn = nullptr;
   ui::Button* hands_btn = nullptr;
   ui::Label* prompt_label = nullptr;
+  // The decorating mode (made at the start).
+  DecorController* decor = nullptr;
 
   // --- operations on the HUD ---
   void open_panel(const std::string& key, const Json& args = Json::object());

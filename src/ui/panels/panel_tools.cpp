@@ -51,6 +51,16 @@ std::unique_ptr<ProgressBar> bar(double value, double max, float min_width) {
   return b;
 }
 
+void on_press(Control* c, std::function<void()> on_press) {
+  if (!c) return;
+  c->set_mouse_filter(MouseFilter::Stop);
+  c->gui_event.connect([on_press = std::move(on_press)](const InputEvent& ev, Vec2) {
+    if (!ev.is_press()) return;
+    ev.handled = true;
+    on_press();
+  });
+}
+
 const Json& result_of(const Json& answer) { return jobj(answer, "result"); }
 
 namespace {

@@ -35,6 +35,9 @@ void fill_tabs(ui::HBoxContainer* row, const std::vector<std::pair<std::string, 
 // A bar of value out of max that is at least min_width wide, centred in its row.
 std::unique_ptr<ui::ProgressBar> bar(double value, double max, float min_width);
 
+// A press on the control (a click or a touch) calls on_press.
+void on_press(ui::Control* c, std::function<void()> on_press);
+
 // Sends the action through Net and hands the answer to then(panel, answer) while the panel
 // still exists. Without a gateway the answer is a refusal.
 template <class P>
