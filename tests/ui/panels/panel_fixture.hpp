@@ -33,7 +33,9 @@ struct PanelBackend : BackendImpl {
 
 struct PanelUi : HudStandIn {
   std::vector<std::string> successes;
+  std::vector<std::string> events;
   void success(const std::string& text, const std::string&) override { successes.push_back(text); }
+  void notify_event(const std::string& event) override { events.push_back(event); }
 };
 
 inline std::map<std::string, Json> trade_docs() {
