@@ -1,8 +1,9 @@
 // The world scene's costs, without a GPU: loading the farm (the busiest area) and the town
 // (the largest grid), the farm's plain reachable set, a corner-to-corner walk's path, and one
 // frame of the farm with the player walking, and one at night in a storm with the partner
-// beside the player. Goals: area load under 30 ms (it happens behind the travel fade),
-// reachable set and path under 1 ms each, each frame under 2 ms of CPU.
+// beside the player, and one check of the decorating ghost on the farm. Goals: area load
+// under 30 ms (it happens behind the travel fade), reachable set, path and ghost check under
+// 1 ms each, each frame under 2 ms of CPU.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -12,6 +13,7 @@
 #include "animals/fox_visitor.hpp"
 #include "characters/player_character.hpp"
 #include "core/clock.hpp"
+#include "core/defs/furniture.hpp"
 #include "core/game_data.hpp"
 #include "core/log.hpp"
 #include "core/world.hpp"
@@ -262,6 +264,47 @@ void BM_FarmAnimalsFrame(benchmark::State& state) {
   g.world->apply_full(Json());
 }
 BENCHMARK(BM_FarmAnimalsFrame)->Unit(benchmark::kMicrosecond);
+
+// One check of the decorating ghost on a busy farm, as each nudge or tap makes it: the
+// shared placement rules with the farm's occupancy, then the path check of an object piece.
+void BM_FarmGhostUpdate(benchmark::State& state) {
+  Game& g = Game::get();
+  const double now = g.clock->now();
+  Json features = Json::object();
+  for (const char* f : {"fence", "barn", "greenhouse", "workshop", "pond", "flower_garden"}) features[f] = true;
+  Json tilled = Json::array();
+  for (int i = 0; i < 24; ++i) tilled.push_back(GameRules::cell_id(10 + i % 8, 12 + i / 8));
+  Json objects = Json::array();
+  for (int i = 0; i < 12; ++i)
+    objects.push_back({{"id", "o" + std::to_string(i)}, {"type", "garden_gnome"}, {"x", 3 + 2 * i}, {"y", 19}, {"rot", 0}});
+  g.world->apply_full({{"world", {{"id", "w1"}, {"clock_epoch", now}, {"features", features}}},
+                       {"farm", {{"tilled", tilled}, {"crops", Json::array()}, {"obstacles", Json::array()}}},
+                       {"rooms", {{"farm", {{"objects", objects}}}}}});
+  auto* area = g.engine.root()->make_child<AreaView>(g.services);
+  area->setup("farm");
+  g.engine.step(1.0 / 60);
+  const FurnitureDefinition* bench = g.data.furniture.find("wooden_bench");
+  int64_t i = 0, refused = 0;
+  for (auto _ : state) {
+    const int64_t x = 2 + (i % 28), y = 2 + (i / 28) % 16;
+    ++i;
+    std::string code = GameRules::validate_placement(g.data, area->def, g.world->room_objects("farm"), "wooden_bench",
+                                                     x, y, 0, "", features, g.world->garden_state());
+    if (code.empty() && bench) {
+      const Vec2i fp = bench->footprint(0);
+      std::vector<Cell> cells;
+      for (int64_t yy = y; yy < y + fp.y; ++yy)
+        for (int64_t xx = x; xx < x + fp.x; ++xx) cells.push_back({xx, yy});
+      if (area->placement_cuts_off(cells)) code = "blocks_way";
+    }
+    if (!code.empty()) ++refused;
+    benchmark::DoNotOptimize(code);
+  }
+  state.counters["refused_share"] = i ? double(refused) / double(i) : 0.0;
+  g.engine.root()->remove_child(area);
+  g.world->apply_full(Json());
+}
+BENCHMARK(BM_FarmGhostUpdate)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

@@ -6,6 +6,7 @@
 #include "app/autotests/area_tour.hpp"
 #include "app/autotests/entry_flow.hpp"
 #include "app/autotests/garden_day_run.hpp"
+#include "app/autotests/house_day_run.hpp"
 #include "app/autotests/hud_tour_run.hpp"
 #include "app/autotests/progress_day_run.hpp"
 #include "app/autotests/startup_run.hpp"
@@ -26,6 +27,7 @@ void register_autotests() {
   add<GardenDayRun>("garden_day");
   add<ProgressDayRun>("progress_day");
   add<AreaTour>("area_tour");
+  add<HouseDayRun>("house_day");
 }
 
 }  // namespace tw

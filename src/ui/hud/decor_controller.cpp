@@ -336,8 +336,10 @@ void DecorController::build_bar() {
   panel->set_custom_minimum_size({BAR_WIDTH, 0});
   auto* column = panel->add(UIKit::vbox(4));
   column->set_name("Column");
-  info = column->add(UIKit::label("Decorating: tap furniture to move it, or add something new.", "SmallLabel",
-                                  HAlign::Center));
+  // Wrapped, so a long reason grows the bar upward instead of past the screen's edge.
+  info = column->add(UIKit::wrap_label("Decorating: tap furniture to move it, or add something new.", "SmallLabel",
+                                       BAR_WIDTH - 24));
+  info->set_h_align(HAlign::Center);
   info->set_name("Info");
   buttons = column->add(UIKit::hbox(6));
   buttons->set_name("Buttons");
@@ -351,8 +353,9 @@ void DecorController::place_bar() {
   PanelContainer* b = bar.get();
   if (!b || !_hud.root) return;
   const Vec2 size = _hud.root->size();
-  b->set_position({std::floor(size.x / 2 - BAR_WIDTH / 2), size.y - 92});
-  b->set_size(b->combined_minimum_size());
+  const Vec2 want = b->combined_minimum_size();
+  b->set_position({std::floor(size.x / 2 - BAR_WIDTH / 2), std::min(size.y - 92, size.y - want.y - 4)});
+  b->set_size(want);
 }
 
 void DecorController::rebuild_buttons() {
