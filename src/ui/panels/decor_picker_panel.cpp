@@ -51,8 +51,9 @@ void DecorPickerPanel::build_styles() {
     const std::string current = jstr(record, kind).empty() ? fallback : jstr(record, kind);
     auto* line = body->add(UIKit::hbox(4));
     line->set_name(k == "floor" ? "Floors" : "Walls");
-    for (const auto& [id, def] : s->data->items) {
-      if (def.category != k) continue;
+    for (const auto& entry : s->data->items) {
+      const std::string id = entry.first;
+      if (entry.second.category != k) continue;
       const bool owned = s->world->qty(id) > 0 || id == fallback;
       auto* slot = line->add(UIKit::item_slot(id, -1, STYLE_SLOT));
       slot->set_name("Style_" + id);

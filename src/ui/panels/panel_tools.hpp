@@ -3,12 +3,14 @@
 // buttons of a header, the sounds, and a game action whose answer comes back to a panel
 // that may be gone by then.
 #include <functional>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "core/json.hpp"
 #include "engine/scene/node.hpp"
+#include "ui/hud/game_ui.hpp"
 #include "ui/panels/game_panel.hpp"
 
 namespace tw {
@@ -34,6 +36,12 @@ void fill_tabs(ui::HBoxContainer* row, const std::vector<std::pair<std::string, 
 
 // A bar of value out of max that is at least min_width wide, centred in its row.
 std::unique_ptr<ui::ProgressBar> bar(double value, double max, float min_width);
+
+// Makes the HUD build a P for the key.
+template <class P>
+void register_as(const char* key) {
+  GameUI::register_panel(key, [] { return std::make_unique<P>(); });
+}
 
 // A press on the control (a click or a touch) calls on_press.
 void on_press(ui::Control* c, std::function<void()> on_press);

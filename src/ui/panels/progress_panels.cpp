@@ -1,12 +1,10 @@
 #include "ui/panels/progress_panels.hpp"
 
-#include <memory>
-
-#include "ui/hud/game_ui.hpp"
 #include "ui/panels/away_panel.hpp"
 #include "ui/panels/guide_panel.hpp"
 #include "ui/panels/life_book_panel.hpp"
 #include "ui/panels/map_panel.hpp"
+#include "ui/panels/panel_tools.hpp"
 #include "ui/panels/projects_panel.hpp"
 #include "ui/panels/quest_panel.hpp"
 #include "ui/panels/unlocks_panel.hpp"
@@ -14,22 +12,17 @@
 
 namespace tw {
 
-namespace {
-template <class P>
-void add(const char* key) {
-  GameUI::register_panel(key, [] { return std::make_unique<P>(); });
-}
-}  // namespace
+using panel_tools::register_as;
 
 void register_progress_panels() {
-  add<QuestPanel>("quests");
-  add<LifeBookPanel>("lifebook");
-  add<ProjectsPanel>("projects");
-  add<UnlocksPanel>("unlocks");
-  add<UpkeepPanel>("upkeep");
-  add<GuidePanel>("guide");
-  add<MapPanel>("map");
-  add<AwayPanel>("away");
+  register_as<QuestPanel>("quests");
+  register_as<LifeBookPanel>("lifebook");
+  register_as<ProjectsPanel>("projects");
+  register_as<UnlocksPanel>("unlocks");
+  register_as<UpkeepPanel>("upkeep");
+  register_as<GuidePanel>("guide");
+  register_as<MapPanel>("map");
+  register_as<AwayPanel>("away");
 }
 
 }  // namespace tw
