@@ -236,7 +236,11 @@ void WorldRoot::unhandled_input(const InputEvent& ev) {
   if (ev.type == InputEvent::Type::TouchDown && !ev.repeat) {
     if (ui.modal_open() || !_s.engine) return;
     const Vec2 point = _s.engine->screen_to_world(ev.pos);
-    if (ui.decorating() && ui.decor_tap(point)) return;
+    // A tap the decorating mode took is done: no piece under it may take it as a use.
+    if (ui.decorating() && ui.decor_tap(point)) {
+      ev.handled = true;
+      return;
+    }
     const bool tap_mode = _s.settings && _s.settings->get_text("control_mode") == "tap";
     // An object under the touch takes it next and replaces this walk with its own.
     if (tap_mode || !ui.joystick_active()) p->walk_to(point);

@@ -88,9 +88,13 @@ Task<void> HudTourRun::script() {
   check(std::abs(hud->interact_btn->modulate().a - 0.55f) < 0.01f, "the Interact button is dimmed with nothing in reach");
   shot("bedroom_hud");
 
-  // Until its panel comes a key opens nothing.
+  // The bag's own panel, before the tour's cards stand in for every key.
   co_await press_control(hud->bottom_bar->child(0) ? dynamic_cast<ui::Control*>(hud->bottom_bar->child(0)) : nullptr);
-  check(!GameUI::modal_open(), "Inventory opens nothing before its panel exists");
+  co_await frames(2);
+  check(panel_title() == "Inventory", "Inventory opens the bag");
+  co_await press(Key::Escape);
+  co_await frames(2);
+  check(!GameUI::modal_open(), "Escape closes the bag");
 
   std::vector<std::pair<std::string, GameUI::PanelFactory>> old;
   for (const char* key : kTourKeys)
@@ -185,9 +189,14 @@ Task<void> HudTourRun::tour_buttons(GameUI* hud) {
   co_await frames(2);
   check(!GameUI::modal_open(), "the partner pill opens nothing while the notes panel has not come");
 
-  // Decorate follows the area's placement rectangle; the mode itself comes later.
+  // Decorate starts the mode, whose bar stands in for the bottom bar until Done.
   co_await press_control(h->decorate_btn);
-  check(!GameUI::decorating() && !GameUI::modal_open(), "the Decorate button changes nothing yet");
+  co_await frames(2);
+  check(GameUI::decorating() && !h->bottom_bar->visible(), "the Decorate button starts decorating");
+  check(co_await click_text("Done"), "the decorating bar offers Done");
+  co_await frames(2);
+  if (!h) co_return;
+  check(!GameUI::decorating() && h->bottom_bar->visible(), "Done brings the bottom bar back");
 
   co_await press_control(h->collapse_btn);
   co_await frames(2);
@@ -218,7 +227,9 @@ Task<void> HudTourRun::tour_keys(GameUI* hud) {
   co_await frames(2);
   check(!GameUI::modal_open(), "Escape closes the open panel");
   co_await press(Key::H);
-  check(!GameUI::decorating() && !GameUI::modal_open(), "H reaches the Decorate toggle");
+  check(GameUI::decorating() && !GameUI::modal_open(), "H starts decorating");
+  co_await press(Key::H);
+  check(!GameUI::decorating(), "H again stops it");
 }
 
 Task<void> HudTourRun::tour_stick(GameUI* hud, WorldRoot* root) {
