@@ -106,6 +106,8 @@ Task<void> HouseDayRun::script() {
   }
   _root = app.open_world_scene();
   if (!check(co_await arrive("bedroom", 8.0), "a newcomer wakes in the bedroom")) co_return;
+  // This day is not the first steps' walk: the player skips the banner.
+  if (co_await until([this] { return shows("Skip"); }, 2.0)) check(co_await click_text("Skip"), "the first steps are skipped");
 
   // Decorate: the key H starts the mode with its bar.
   co_await press(Key::H);
