@@ -1,9 +1,9 @@
 // The world scene's costs, without a GPU: loading the farm (the busiest area) and the town
 // (the largest grid), the farm's plain reachable set, a corner-to-corner walk's path, and one
 // frame of the farm with the player walking, and one at night in a storm with the partner
-// beside the player, and one check of the decorating ghost on the farm. Goals: area load
-// under 30 ms (it happens behind the travel fade), reachable set, path and ghost check under
-// 1 ms each, each frame under 2 ms of CPU.
+// beside the player, one check of the decorating ghost on the farm, and a room sync of 40
+// pieces. Goals: area load under 30 ms (it happens behind the travel fade), reachable set,
+// path and ghost check under 1 ms each, each frame and the room sync under 2 ms of CPU.
 #include <benchmark/benchmark.h>
 
 #include <memory>
@@ -21,6 +21,7 @@
 #include "engine/engine_textures.hpp"
 #include "core/rules/game_rules.hpp"
 #include "farming/farm_plots.hpp"
+#include "house/room_objects.hpp"
 #include "engine/scene/particles.hpp"
 #include "multiplayer/partner.hpp"
 #include "networking/realtime.hpp"
@@ -305,6 +306,40 @@ void BM_FarmGhostUpdate(benchmark::State& state) {
   g.world->apply_full(Json());
 }
 BENCHMARK(BM_FarmGhostUpdate)->Unit(benchmark::kMicrosecond);
+
+// A room of 40 pieces that all turned since the last sync: every node is rebuilt, the
+// blocked cells and the lamps' glows are made again and the reach cache goes stale. Two
+// mirrors hold the two arrangements, so only the sync itself is timed.
+void BM_RoomSync40(benchmark::State& state) {
+  Game& g = Game::get();
+  static const char* const kTypes[] = {"potted_plant", "wooden_chair", "floor_lamp", "rug_round", "nightstand"};
+  World first(g.data, *g.clock), second(g.data, *g.clock);
+  World* turned[2] = {&first, &second};
+  for (int64_t rot : {0, 1}) {
+    Json objects = Json::array();
+    for (int i = 0; i < 40; ++i)
+      objects.push_back({{"id", "o" + std::to_string(i)}, {"type", kTypes[i % 5]}, {"x", 1 + i % 10},
+                         {"y", 3 + i / 10}, {"rot", rot * 2}});
+    turned[rot]->apply_full({{"world", {{"id", "w1"}}}, {"rooms", {{"bedroom", {{"unlocked", true}, {"objects", objects}}}}}});
+  }
+  World* kept = g.services.world;
+  g.services.world = turned[0];
+  auto* area = g.engine.root()->make_child<AreaView>(g.services);
+  area->setup("bedroom");
+  g.engine.step(1.0 / 60);
+  int64_t n = 0;
+  for (auto _ : state) {
+    g.services.world = turned[(++n) % 2];
+    area->room_objects->sync();
+    state.PauseTiming();
+    g.engine.step(1.0 / 60);  // the replaced nodes leave at the end of the frame
+    state.ResumeTiming();
+  }
+  state.counters["pieces"] = double(area->room_objects->nodes.size());
+  g.engine.root()->remove_child(area);
+  g.services.world = kept;
+}
+BENCHMARK(BM_RoomSync40)->Unit(benchmark::kMicrosecond);
 
 }  // namespace
 

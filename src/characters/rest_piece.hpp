@@ -20,7 +20,7 @@ class RestPiece {
   virtual ~RestPiece() = default;
   // The piece in the area; its position is the bottom centre of its footprint.
   virtual Node2D* rest_node() = 0;
-  // The room object record: "id", "item", "x", "y", "rot".
+  // The room object record: "id", "type", "x", "y", "rot".
   virtual const Json& rest_record() const = 0;
   // Its footprint in cells for its rotation (1 x 1 without a definition).
   virtual Vec2i rest_footprint() const = 0;

@@ -295,5 +295,26 @@ TEST_F(HouseTest, ALampGlowsUntilItLeavesTheRoom) {
   EXPECT_EQ(dynamic_glows(a), 0);
 }
 
+TEST_F(HouseTest, ThePicnicCornerLaysItsBlanketOnTheFloorToSitOn) {
+  for (bool built : {false, true}) {
+    Json features = Json::object();
+    features["picnic_corner"] = built;
+    set_room(Json::array(), Json::array(), Json::object(), "zed", features);
+    open("farm");
+    auto* blanket = dynamic_cast<FurnitureNode*>(a->floor_items->find_child("F_feature_picnic", false));
+    EXPECT_EQ(blanket != nullptr, built);
+    if (blanket) {
+      RestPiece* rest = blanket;
+      EXPECT_EQ(rest->rest_record(), piece("feature_picnic", "picnic_blanket", 4, 4));
+      EXPECT_EQ(rest->rest_footprint(), (Vec2i{2, 2}));
+      EXPECT_EQ(blanket->position(), (Vec2{80.0f, 96.0f}));
+      EXPECT_EQ(blanket->body(), nullptr);
+      EXPECT_FALSE(a->is_solid({4, 4}));
+    }
+    a->queue_free();
+    f.h.step();
+  }
+}
+
 }  // namespace
 }  // namespace tw::housetest

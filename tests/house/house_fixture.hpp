@@ -47,7 +47,8 @@ inline Json furniture_docs() {
             {"oven", {{"w", 1}, {"h", 1}, {"layer", "object"}, {"station", "bakery"}}},
             {"lamp", {{"w", 1}, {"h", 1}, {"layer", "object"}, {"light", true}}},
             {"rug", {{"w", 2}, {"h", 2}, {"layer", "floor"}}},
-            {"painting", {{"w", 2}, {"h", 1}, {"layer", "wall"}}}}}};
+            {"painting", {{"w", 2}, {"h", 1}, {"layer", "wall"}}},
+            {"picnic_blanket", {{"w", 2}, {"h", 2}, {"layer", "floor"}, {"placeable", {"outdoor"}}}}}}};
 }
 
 inline Json furniture_art() {
@@ -79,6 +80,11 @@ inline Json bedroom() {
                         {{"spawns", {{"default", {5, 5}}}}, {"placement_rect", {1, 1, 10, 8}}});
 }
 
+inline Json farm() {
+  return test::area_doc("farm", std::vector<std::string>(12, std::string(16, 'g')),
+                        {{"placement_rect", {1, 1, 14, 10}}, {"feature_anchors", {{"picnic_corner", {4, 4}}}}}, "outdoor");
+}
+
 inline Json piece(const std::string& id, const std::string& type, int64_t x, int64_t y, int64_t rot = 0) {
   return {{"id", id}, {"type", type}, {"x", x}, {"y", y}, {"rot", rot}};
 }
@@ -90,7 +96,7 @@ inline Json spot(const std::string& id, const std::string& type, int64_t x, int6
 class HouseTest : public ::testing::Test {
  protected:
   HouseTest()
-      : f({{"bedroom", bedroom()}}, {{"data/furniture/furniture.json", furniture_docs()},
+      : f({{"bedroom", bedroom()}, {"farm", farm()}}, {{"data/furniture/furniture.json", furniture_docs()},
                                      {"assets/furniture/furniture.json", furniture_art()},
                                      {"data/world/spots.json", spot_docs()},
                                      {"data/items/items.json", item_docs()}}) {
@@ -112,16 +118,16 @@ class HouseTest : public ::testing::Test {
 
   // The world with the bedroom's objects and spots, the bag, and a partner of that user id.
   void set_room(Json objects, Json spots = Json::array(), Json bag = Json::object(),
-                const std::string& partner_id = "zed") {
+                const std::string& partner_id = "zed", Json features = Json::object()) {
     Json members = Json::array({{{"user_id", "me"}, {"name", "Me"}}});
     if (!partner_id.empty()) members.push_back({{"user_id", partner_id}, {"name", "Robin"}});
-    f.world.apply_full({{"world", {{"id", "w1"}, {"unlocks", Json::array()}, {"features", Json::object()}}},
+    f.world.apply_full({{"world", {{"id", "w1"}, {"unlocks", Json::array()}, {"features", features}}},
                         {"members", members},
                         {"inventory", bag},
                         {"rooms", {{"bedroom", {{"unlocked", true}, {"objects", objects}, {"spots", spots}}}}}});
   }
-  AreaView* open() {
-    a = f.area("bedroom");
+  AreaView* open(const std::string& id = "bedroom") {
+    a = f.area(id);
     f.h.step();
     return a;
   }

@@ -23,7 +23,7 @@ class SandboxCoupleMeals : public ::testing::Test {
  protected:
   SandboxCoupleMeals() {
     quiet = log::set_sink([](log::Level, const std::string&) {});
-    data.load_documents(test::packaged_docs());
+    data.load_documents(test::sandbox_docs());
     ConfigInput in;
     in.getenv = [](const std::string&) { return std::optional<std::string>(); };
     config = std::make_unique<Config>(in);

@@ -41,14 +41,14 @@ constexpr double kServerTime = 1767261600.0;  // frozen: 2026-01-01 10:00 UTC
 constexpr int kActions = 300;
 
 using test::finish;
-using test::packaged_docs;
+using test::sandbox_docs;
 using test::Player;
 
 class SandboxCoupleSync : public ::testing::Test {
  protected:
   SandboxCoupleSync() {
     quiet = log::set_sink([](log::Level, const std::string&) {});
-    data.load_documents(packaged_docs());
+    data.load_documents(sandbox_docs());
     log::set_sink([](log::Level level, const std::string& msg) {
       if (level != log::Level::Info) std::cout << "[log] " << msg << "\n";
     });

@@ -28,7 +28,8 @@
 namespace tw::test {
 
 // Every packaged data file, with the rate limit lifted so a test may act as fast as it likes.
-inline std::map<std::string, Json> packaged_docs() {
+// (Named apart from the dressing fixture's smaller set: both live in test::.)
+inline std::map<std::string, Json> sandbox_docs() {
   std::map<std::string, Json> docs;
   const std::filesystem::path root(TANSY_SOURCE_DIR);
   for (const auto& e : std::filesystem::recursive_directory_iterator(root / "data")) {
