@@ -10,18 +10,9 @@
 
 namespace tw {
 
-RoomObjects::RoomObjects(GameServices& services) : Node("RoomObjects"), _s(services) {}
+RoomObjects::RoomObjects(GameServices& services) : RoomView(services, "RoomObjects") {}
 
 RoomObjects::~RoomObjects() = default;
-
-void RoomObjects::setup(AreaView* area) {
-  _area = area;
-  if (World* w = _s.world)
-    w->room_changed.connect(_links, [this](const std::string& room) {
-      if (const AreaView* a = _area.get(); a && room == a->key) sync();
-    });
-  call_deferred([this] { sync(); });
-}
 
 bool RoomObjects::blocks(Cell cell) const {
   const AreaView* a = _area.get();
@@ -55,14 +46,7 @@ void RoomObjects::sync() {
     n->setup(rec, a);
     nodes[id] = n;
   }
-  for (auto it = nodes.begin(); it != nodes.end();) {
-    if (seen.count(it->first)) {
-      ++it;
-      continue;
-    }
-    if (FurnitureNode* n = it->second.get()) n->retire();
-    it = nodes.erase(it);
-  }
+  drop_unlisted(nodes, seen, [](FurnitureNode& n) { n.retire(); });
 
   a->furniture_solid.reset(a->width(), a->height());
   a->clear_dynamic_glows();

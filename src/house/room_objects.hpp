@@ -5,35 +5,27 @@
 #include <map>
 #include <string>
 
-#include "core/signal.hpp"
-#include "engine/scene/node.hpp"
+#include "house/room_view.hpp"
 #include "world/cell_set.hpp"
 
 namespace tw {
 
-class AreaView;
 class FurnitureNode;
 struct GameServices;
 
-class RoomObjects : public Node {
+class RoomObjects : public RoomView {
  public:
   static constexpr float LIGHT_STRENGTH = 0.9f;
 
   explicit RoomObjects(GameServices& services);
   ~RoomObjects() override;
 
-  void setup(AreaView* area);
-  void sync();
+  void sync() override;
   bool blocks(Cell cell) const;
   FurnitureNode* node_for(const std::string& id) const;
 
   // Record id -> node.
   std::map<std::string, Ref<FurnitureNode>> nodes;
-
- private:
-  GameServices& _s;
-  Ref<AreaView> _area;
-  ConnectionScope _links;
 };
 
 }  // namespace tw

@@ -9,18 +9,9 @@
 
 namespace tw {
 
-SpotsView::SpotsView(GameServices& services) : Node("Spots"), _s(services) {}
+SpotsView::SpotsView(GameServices& services) : RoomView(services, "Spots") {}
 
 SpotsView::~SpotsView() = default;
-
-void SpotsView::setup(AreaView* area) {
-  _area = area;
-  if (World* w = _s.world)
-    w->room_changed.connect(_links, [this](const std::string& room) {
-      if (const AreaView* a = _area.get(); a && room == a->key) sync();
-    });
-  call_deferred([this] { sync(); });
-}
 
 void SpotsView::sync() {
   AreaView* a = _area.get();
@@ -35,14 +26,7 @@ void SpotsView::sync() {
     n->setup(rec, a);
     nodes[id] = n;
   }
-  for (auto it = nodes.begin(); it != nodes.end();) {
-    if (seen.count(it->first)) {
-      ++it;
-      continue;
-    }
-    if (SpotNode* n = it->second.get()) n->vanish();
-    it = nodes.erase(it);
-  }
+  drop_unlisted(nodes, seen, [](SpotNode& n) { n.vanish(); });
 }
 
 }  // namespace tw

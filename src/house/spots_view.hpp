@@ -3,30 +3,22 @@
 #include <map>
 #include <string>
 
-#include "core/signal.hpp"
-#include "engine/scene/node.hpp"
+#include "house/room_view.hpp"
 
 namespace tw {
 
-class AreaView;
 class SpotNode;
 struct GameServices;
 
-class SpotsView : public Node {
+class SpotsView : public RoomView {
  public:
   explicit SpotsView(GameServices& services);
   ~SpotsView() override;
 
-  void setup(AreaView* area);
-  void sync();
+  void sync() override;
 
   // Spot id -> node.
   std::map<std::string, Ref<SpotNode>> nodes;
-
- private:
-  GameServices& _s;
-  Ref<AreaView> _area;
-  ConnectionScope _links;
 };
 
 }  // namespace tw
