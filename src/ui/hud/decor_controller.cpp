@@ -45,10 +45,24 @@ Task<void> send_action(Ref<DecorController> self, Net* net, std::string name, Js
 
 }  // namespace
 
-void DecorGhost::draw(Canvas& canvas) {
-  const Color fill = valid ? Color{0.5f, 0.85f, 0.5f, 0.35f} : Color{0.95f, 0.45f, 0.45f, 0.4f};
-  canvas.rect(box, fill);
-  canvas.rect_outline(box, with_alpha(fill, 0.9f), 1.0f);
+namespace {
+struct GhostBox : Node2D {
+  GhostBox() : Node2D("Box") {}
+  void draw(Canvas& canvas) override {
+    auto* g = dynamic_cast<DecorGhost*>(parent());
+    if (!g) return;
+    const Color fill = g->valid ? Color{0.5f, 0.85f, 0.5f, 0.35f} : Color{0.95f, 0.45f, 0.45f, 0.4f};
+    canvas.rect(g->box, fill);
+    canvas.rect_outline(g->box, with_alpha(fill, 0.9f), 1.0f);
+  }
+};
+}  // namespace
+
+DecorGhost::DecorGhost() : Node2D("DecorGhost") {
+  picture = make_child<Sprite>("Picture");
+  picture->set_centered(false);
+  picture->set_modulate(with_alpha(Color::white(), PICTURE_ALPHA));
+  make_child<GhostBox>();
 }
 
 DecorController::DecorController(GameUI& hud) : Node("DecorController"), _hud(hud) {}
@@ -217,9 +231,6 @@ void DecorController::set_mode(const std::string& m) {
   if (mode != "idle" && area.get()) {
     auto* g = area->make_child<DecorGhost>();
     g->set_z_index(DecorGhost::DEPTH);
-    g->picture = g->make_child<Sprite>("Picture");
-    g->picture->set_centered(false);
-    g->picture->set_modulate(with_alpha(Color::white(), DecorGhost::PICTURE_ALPHA));
     ghost = g;
     update_ghost();
     return;

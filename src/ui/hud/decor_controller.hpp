@@ -28,16 +28,16 @@ class GameUI;
 class Sprite;
 struct FurnitureDefinition;
 
-// The ghost's footprint box, drawn under its picture.
+// The ghost: the half-transparent picture with the footprint box over it, so the colour
+// reads even where the picture covers the whole footprint.
 class DecorGhost : public Node2D {
  public:
   static constexpr int DEPTH = 50;
   static constexpr float PICTURE_ALPHA = 0.75f;
-  DecorGhost() : Node2D("DecorGhost") {}
+  DecorGhost();
   Rect2 box;  // local pixels
   bool valid = false;
   Sprite* picture = nullptr;
-  void draw(Canvas& canvas) override;
 };
 
 class DecorController : public Node {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include "core/world.hpp"
+#include "engine/engine.hpp"
 #include "engine/scene/sprite.hpp"
 #include "ui/panels/house_fixture.hpp"
 #include "world/area_view.hpp"
@@ -250,6 +251,21 @@ TEST_F(DecorTest, MovingTogetherToastsTheBonusAndPuttingAwaySendsPickup) {
   EXPECT_EQ(backend->calls[1].action, "pickup");
   EXPECT_EQ(backend->calls[1].payload, (Json{{"room", "bedroom"}, {"object", "t1"}}));
   EXPECT_EQ(decor().mode, "idle");
+}
+
+TEST_F(DecorTest, ATapTheGhostTakesIsNotAlsoAUseOfWhatLiesUnderIt) {
+  enter("bedroom", Json::array(), {{"table", 1}});
+  test::TestObject* thing = f.object_in(hud->area(), at(3, 3) + Vec2{0, 8});
+  decor().start(hud->area(), "table");
+  Engine& e = f.h.engine();
+  const Vec2 screen = e.world_to_screen(at(3, 3));
+  e.push_input(InputEvent::touch(InputEvent::Type::TouchDown, 0, screen));
+  e.push_input(InputEvent::touch(InputEvent::Type::TouchUp, 0, screen));
+  f.h.step(180);
+  EXPECT_EQ(decor().mode, "placing");
+  EXPECT_EQ(decor().cell, (Cell{2, 2}));
+  EXPECT_EQ(thing->uses, 0);
+  EXPECT_TRUE(hud->player()->path().empty());
 }
 
 class BuildingTest : public DecorTest {

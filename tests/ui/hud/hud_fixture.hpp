@@ -48,6 +48,11 @@ struct HudStandIn : test::StandInUi {
   double food() const override { return GameUI::food(); }
   bool injured() const override { return GameUI::injured(); }
   bool modal_open() const override { return GameUI::modal_open(); }
+  bool decorating() const override { return GameUI::decorating(); }
+  bool decor_tap(Vec2 world_point) override {
+    GameUI* h = GameUI::instance.get();
+    return h && h->decor_tap(world_point);
+  }
   void set_context(Interactable* target) override { GameUI::set_context(target); }
   void on_area_changed(AreaView* area) override {
     if (GameUI* h = GameUI::instance.get()) h->on_area_changed(area);
