@@ -6,6 +6,7 @@
 #include "app/autotests/area_tour.hpp"
 #include "app/autotests/entry_flow.hpp"
 #include "app/autotests/garden_day_run.hpp"
+#include "app/autotests/house_chores_run.hpp"
 #include "app/autotests/house_day_run.hpp"
 #include "app/autotests/hud_tour_run.hpp"
 #include "app/autotests/progress_day_run.hpp"
@@ -28,6 +29,7 @@ void register_autotests() {
   add<ProgressDayRun>("progress_day");
   add<AreaTour>("area_tour");
   add<HouseDayRun>("house_day");
+  add<HouseChoresRun>("house_chores");
 }
 
 }  // namespace tw
