@@ -86,6 +86,8 @@ TEST_F(GameUITest, OpeningAPanelClosesTheOpenOneFirst) {
 
 TEST_F(GameUITest, UnknownKeysUnbuiltPanelsAndTheDebugMenuFollowTheRegistryRules) {
   PanelsRegistered panels({"inventory", "debug"});
+  // "clean" stands for a listed key without a panel, whatever an earlier test registered.
+  GameUI::PanelFactory clean = GameUI::register_panel("clean", nullptr);
   GameUI& h = open_hud();
   std::vector<std::string> warnings;
   auto old = log::set_sink([&](log::Level lv, const std::string& text) {
@@ -117,6 +119,7 @@ TEST_F(GameUITest, UnknownKeysUnbuiltPanelsAndTheDebugMenuFollowTheRegistryRules
     EXPECT_EQ(warnings.size(), std::string(c.key) == "nonsense" ? 1u : 0u) << c.key;
   }
   log::set_sink(old);
+  GameUI::register_panel("clean", clean);
   EXPECT_TRUE(GameUI::is_panel_key("plot"));
   EXPECT_FALSE(GameUI::is_panel_key("nonsense"));
   EXPECT_FALSE(GameUI::register_panel("nonsense", [] { return nullptr; }));

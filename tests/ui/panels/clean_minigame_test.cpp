@@ -28,14 +28,14 @@ std::map<std::string, Json> spot_docs() {
 class CleanGameTest : public HudTest {
  protected:
   CleanGameTest() : HudTest(spot_docs()) {
-    old = GameUI::register_panel("clean", nullptr);
+    for (const char* key : kHouseKeys) old[key] = GameUI::register_panel(key, nullptr);
     register_house_panels();
     net = std::make_unique<test::StandInNet>(f.sched, f.services, &f.world);
   }
   ~CleanGameTest() override {
     Node* r = f.h.root();
     while (!r->children().empty()) r->remove_child(r->children().back().get());
-    GameUI::register_panel("clean", old);
+    for (auto& [key, make] : old) GameUI::register_panel(key, make);
   }
 
   // The HUD in the bedroom with one spot of that type, and the game opened on it.
@@ -68,7 +68,8 @@ class CleanGameTest : public HudTest {
   }
   void run(double seconds) { f.h.step(int(seconds * 60.0 + 0.5)); }
 
-  GameUI::PanelFactory old;
+  static constexpr const char* kHouseKeys[] = {"inventory", "storage", "decor_picker", "clean"};
+  std::map<std::string, GameUI::PanelFactory> old;
   std::unique_ptr<test::StandInNet> net;
   std::vector<int> vibrations;
 };
