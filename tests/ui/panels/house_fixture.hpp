@@ -69,7 +69,13 @@ class HouseTest : public PanelTest {
       {"feature": "barn", "sprite": "barn", "x": 28, "y": 13, "w": 5, "h": 4, "solid": [29, 15, 3, 2]}
     ])");
     f.data.areas.set("farm", farm);
+    // The house's own panels for the test's length; other tests of the binary see the old ones.
+    for (const char* key : {"inventory", "storage", "decor_picker", "clean"})
+      _old.emplace_back(key, GameUI::register_panel(key, {}));
     register_house_panels();
+  }
+  ~HouseTest() override {
+    for (auto& [key, make] : _old) GameUI::register_panel(key, make);
   }
   static std::map<std::string, Json> with_hall(std::map<std::string, Json> docs) {
     docs["data/areas/living_room.json"] = hall_doc();
@@ -97,6 +103,7 @@ class HouseTest : public PanelTest {
     return b ? find_button(b, name) : nullptr;
   }
   std::string bar_info() { return decor().info ? decor().info->text() : ""; }
+  std::vector<std::pair<std::string, GameUI::PanelFactory>> _old;
   std::vector<std::string> toast_texts() const {
     std::vector<std::string> out;
     for (const auto& t : pui.toasts) out.push_back(t.text);
