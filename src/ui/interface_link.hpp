@@ -80,6 +80,9 @@ class InterfaceLink : public UiLink {
   void tutorial_on_area(const std::string& area_key) override {
     if (Tutorial* t = Tutorial::instance.get()) t->on_area(area_key);
   }
+  void couple_moment(const std::string& kind, int64_t synergy_gain) override {
+    if (GameUI* h = GameUI::instance.get()) h->couple_moment(kind, synergy_gain);
+  }
   // The HUD and the tutorial join the world scene under its root.
   void add_hud_and_tutorial(Node* world_root) override {
     if (!world_root || !services) return;

@@ -15,41 +15,13 @@
 #include "core/world.hpp"
 #include "networking/realtime.hpp"
 #include "networking/sandbox_fixture.hpp"
+#include "support/relay_wire.hpp"
 
 namespace tw {
 namespace {
 
-// Everything the relay sent, one copy per datagram (the relay sends one to each peer port).
-struct Wire {
-  std::vector<Json> sent;
-  int port = -1;
-  std::vector<Json> of(const std::string& event) const {
-    std::vector<Json> out;
-    for (const Json& d : sent)
-      if (jstr(d, "kind") == "broadcast" && jstr(d, "e") == event) out.push_back(d["p"]);
-    return out;
-  }
-  std::vector<Json> presences() const {
-    std::vector<Json> out;
-    for (const Json& d : sent)
-      if (jstr(d, "kind") == "presence") out.push_back(d["p"]);
-    return out;
-  }
-};
-
-class WireSocket : public RelaySocket {
- public:
-  explicit WireSocket(std::shared_ptr<Wire> w) : _w(std::move(w)) {}
-  bool open(int) override { return true; }
-  void send_to(int port, const std::string& text) override {
-    if (_w->port < 0) _w->port = port;
-    if (port == _w->port) _w->sent.push_back(Json::parse(text));
-  }
-  std::vector<std::string> receive() override { return {}; }
-
- private:
-  std::shared_ptr<Wire> _w;
-};
+using test::Wire;
+using test::WireSocket;
 
 Json member(const std::string& id, const std::string& name) {
   return Json{{"user_id", id}, {"name", name}, {"role", "member"}};

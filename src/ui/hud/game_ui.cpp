@@ -123,7 +123,10 @@ bool GameUI::decorating() {
   return h && h->decor && h->decor->active;
 }
 
-bool GameUI::typing() { return false; }
+bool GameUI::typing() {
+  GameUI* h = live();
+  return h && h->_chat_edit && h->chat_shown() && h->_chat_edit->has_focus();
+}
 
 bool GameUI::partner_near() {
   GameUI* h = live();
@@ -383,9 +386,6 @@ void GameUI::connect_signals() {
   if (Engine* e = _s.engine) e->viewport_resized.connect(_links, [this](Vec2) { apply_scale(); });
 }
 
-// The co-op prompts come with the couple moments.
-void GameUI::on_coop_ping(const std::string&, const Json&) {}
-
 void GameUI::open_panel(const std::string& key, const Json& args) {
   PanelFactory make;
   bool listed = false;
@@ -435,6 +435,10 @@ bool GameUI::joystick_active() const { return joystick && joystick->is_visible_i
 bool GameUI::decor_tap(Vec2 world_point) { return decor && decor->tap(world_point); }
 
 bool GameUI::back() {
+  if (chat_shown()) {
+    close_chat();
+    return true;
+  }
   if (current_panel()) {
     close_panel();
     return true;
@@ -568,6 +572,7 @@ void GameUI::layout_hud() {
     const Vec2 hp = natural(health_pill);
     place(health_pill, {std::floor(W / 2 - hp.x / 2), H - 60 - hp.y});
   }
+  place_chat_bar(W, H);
 }
 
 bool GameUI::text_field_focused() const {
@@ -596,8 +601,8 @@ void GameUI::unhandled_input(const InputEvent& ev) {
 void GameUI::process(double dt) {
   if (!_s.engine) return;
   const uint64_t frame = _s.engine->frame();
-  // The chat and hands ticks come with their parts.
   tick_vitals(dt);
+  tick_couple(dt);
   if (frame % HEALTH_EVERY == 0) refresh_health();
   if (frame % BUILDINGS_EVERY == 0) check_buildings();
   if (frame % PROMPT_EVERY == 0) refresh_prompt_text();

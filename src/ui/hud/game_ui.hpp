@@ -25,6 +25,7 @@ class Button;
 class Control;
 class HBoxContainer;
 class Label;
+class LineEdit;
 class PanelContainer;
 class ProgressBar;
 class ScaledRoot;
@@ -150,8 +151,6 @@ class GameUI : public CanvasLayer {
   bool back();
   // The timed work of a panel's task, done by the player's character when there is one.
   void player_work(double seconds, const std::string& fx);
-  // Holding hands comes with the couple moments; until then there is nothing to let go.
-  void release_hands() {}
   bool collapsed() const { return _collapsed; }
   // The stick is wanted in the "joystick" control mode outside a desktop browser.
   bool stick_wanted() const;
@@ -181,6 +180,29 @@ class GameUI : public CanvasLayer {
   double energy_reported() const { return _energy_reported; }
   double food_reported() const { return _food_reported; }
 
+  // --- couple moments, co-op prompts, holding hands and the chat bar (game_ui_couple.cpp) ---
+  static constexpr double PROMPT_SECONDS = 14.0;
+  static constexpr double CHAT_SEND_SECONDS = 0.15;
+  static constexpr double HANDS_APART_SECONDS = 3.0;
+  // One co-op prompt at a time: a newer one replaces the one on screen.
+  void show_prompt(const std::string& text, const std::string& button, std::function<void()> accept,
+                   double seconds = PROMPT_SECONDS);
+  ui::PanelContainer* prompt() const;
+  void couple_moment(const std::string& kind, int64_t synergy_gain);
+  static std::string moment_name(const std::string& kind);
+  // Not awaited by its callers.
+  void request_couple(const std::string& kind);
+  void release_hands();
+  bool holding_hands() const;
+  bool hands_lead() const { return _hands_lead; }
+  // Leading and following (the follower flag is the player character's).
+  void set_hands(bool lead, bool follow);
+  void open_chat();
+  void close_chat();
+  bool chat_shown() const;
+  ui::PanelContainer* chat_bar = nullptr;
+  ui::LineEdit* chat_edit() const { return _chat_edit; }
+
  protected:
   void on_ready() override;
   void on_exit_tree() override;
@@ -200,6 +222,10 @@ class GameUI : public CanvasLayer {
   void apply_context(Interactable* target);
   void set_stick_vector(Vec2 v);
   void on_coop_ping(const std::string& kind, const Json& payload);
+  void tick_couple(double dt);
+  void build_chat_bar();
+  void send_chat();
+  void place_chat_bar(float W, float H);
   bool text_field_focused() const;
   bool may_open_debug() const;
   ui::PanelContainer* pill(ui::Control* parent, const std::string& name);
@@ -227,6 +253,14 @@ class GameUI : public CanvasLayer {
   bool _partner_hurt_seen = false;
   std::set<std::string> _stopped_seen;
   bool _layout_queued = false;
+  Ref<ui::PanelContainer> _prompt;
+  bool _hands_lead = false;
+  double _hands_apart_t = 0.0;
+  ui::LineEdit* _chat_edit = nullptr;
+  std::string _chat_sent;
+  bool _chat_live = false;  // a live text went out since the last final one
+  double _chat_timer = 0.0;
+  int _kb_h = 0;
   ConnectionScope _links;
 };
 

@@ -53,6 +53,7 @@ struct HudStandIn : test::StandInUi {
     GameUI* h = GameUI::instance.get();
     return h && h->decor_tap(world_point);
   }
+  bool typing() const override { return GameUI::typing(); }
   void set_context(Interactable* target) override { GameUI::set_context(target); }
   void on_area_changed(AreaView* area) override {
     if (GameUI* h = GameUI::instance.get()) h->on_area_changed(area);

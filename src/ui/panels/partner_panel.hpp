@@ -1,0 +1,27 @@
+#pragma once
+// The partner panel: every action toward the partner (talk, kiss, hands, emotes) and, when the
+// partner is hurt, paying to get them back on their feet.
+#include <cstdint>
+
+#include "ui/panels/game_panel.hpp"
+
+namespace tw {
+
+class GameData;
+class World;
+
+class PartnerPanel : public GamePanel {
+ public:
+  static constexpr Vec2 BUTTON_SIZE{128, 48};
+
+  PartnerPanel();
+
+  // What the partner's recovery costs when this player pays.
+  static int64_t heal_cost(const World& world, const GameData* data);
+
+ protected:
+  void setup() override;
+  void build() override;
+};
+
+}  // namespace tw
