@@ -76,6 +76,23 @@ class App::LogNotifier : public NetNotifier {
   App& _app;
 };
 
+// This App's hooks for the length of a scope; the App that ran before gets its own back.
+class App::Turn {
+ public:
+  explicit Turn(App& app) : _outer(s_active), _app(app) {
+    if (_outer != &_app) _app.activate();
+  }
+  ~Turn() {
+    if (_outer && _outer != &_app) _outer->activate();
+  }
+  Turn(const Turn&) = delete;
+  Turn& operator=(const Turn&) = delete;
+
+ private:
+  App* _outer;
+  App& _app;
+};
+
 void App::register_autotest(const std::string& name, AutotestFactory factory) {
   autotest_table()[name] = std::move(factory);
 }
@@ -142,23 +159,40 @@ App::App(Engine& engine, audio::AudioDevice& audio_device, AppOptions opts)
 
   _log_notifier = std::make_unique<LogNotifier>(*this);
   _ui_link = std::make_unique<InterfaceLink>();
+  App* outer = s_active;
+  s_active = this;
   connect_services();
+  if (outer) outer->activate();
 }
 
 App::~App() {
+  App* outer = s_active == this ? nullptr : s_active;
+  if (outer) activate();
   _links.clear();
   _net->set_notifier(_log_notifier.get());
   _ui_link->notify = nullptr;
   _ui_link->router = nullptr;
   if (auto* local = dynamic_cast<LocalBackend*>(&_net->impl())) local->broadcast = nullptr;
-  // The kit and theme hold pointers into this program's services.
-  UIKit::set_services({});
-  UITheme::set_texture_cache(nullptr);
   // Nodes hold services by pointer: they go before the services do.
   Node* root = _engine.root();
   while (!root->children().empty()) root->remove_child(root->children().back().get());
   _notify = nullptr;
   _router = nullptr;
+  if (outer) {
+    outer->activate();
+    return;
+  }
+  // The kit and theme hold pointers into this program's services.
+  UIKit::set_services({});
+  UITheme::set_texture_cache(nullptr);
+  s_active = nullptr;
+}
+
+void App::activate() {
+  s_active = this;
+  UIKit::connect(&_engine.textures(), _data.get(), _audio.get(), _settings.get());
+  GameUI::instance = _ui_link->hud;
+  Tutorial::instance = _ui_link->tutorial;
 }
 
 void App::connect_services() {
@@ -219,6 +253,7 @@ void App::set_notifier(NetNotifier* notifier) {
 }
 
 bool App::start() {
+  Turn turn(*this);
   // Playing on empty data would make worlds nobody can play; say where the data was looked for.
   if (!_data->missing_files.empty()) {
     log::error("No game data: " + _data->root() + " has no " + _data->missing_files.front());
@@ -266,6 +301,7 @@ WorldRoot* App::open_world_scene() {
 
 void App::frame(double dt) {
   if (!(dt >= 0.0)) dt = 0.0;
+  Turn turn(*this);
   _run += dt;
   _sched.tick(_run);
   _clock->tick(_run);

@@ -104,8 +104,16 @@ class App {
   // program's own notifications.
   void set_notifier(NetNotifier* notifier);
 
+  // A second App in the same process (the partner of a scripted couple run) shares the
+  // first one's texture cache. The interface kit's hooks and the live HUD are process-wide:
+  // each App points them (and the live tutorial) at its own services while it starts, steps or ends, and hands them
+  // back to the App that was running before.
+  void activate();
+
  private:
   class LogNotifier;
+  class Turn;
+  static inline App* s_active = nullptr;
   void connect_services();
   void begin_closing();
   bool open_first_scene();

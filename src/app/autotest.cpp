@@ -4,6 +4,7 @@
 #include <iostream>
 
 #include "app/app.hpp"
+#include "characters/player_character.hpp"
 #include "auth/auth.hpp"
 #include "core/log.hpp"
 #include "core/world.hpp"
@@ -11,6 +12,8 @@
 #include "engine/engine.hpp"
 #include "networking/net.hpp"
 #include "ui/widgets/control.hpp"
+#include "world/area_view.hpp"
+#include "world/world_root.hpp"
 
 namespace tw {
 
@@ -161,24 +164,52 @@ static void each_visible_text(Node* n, const std::function<bool(ui::Control*, co
 }
 
 ui::Control* Autotest::visible_text(const std::string& text, bool partial) const {
+  return visible_text_in(app.engine().root(), text, partial);
+}
+
+ui::Control* Autotest::visible_text_in(Node* root, const std::string& text, bool partial) {
   ui::Control* out = nullptr;
   if (text.empty()) return out;
   bool stop = false;
-  each_visible_text(app.engine().root(), [&](ui::Control* c, const std::string& t) {
+  each_visible_text(root, [&](ui::Control* c, const std::string& t) {
     if (partial ? t.find(text) != std::string::npos : t == text) out = c;
     return out == nullptr;
   }, stop);
   return out;
 }
 
-std::vector<std::string> Autotest::visible_texts() const {
+std::vector<std::string> Autotest::visible_texts() const { return visible_texts_in(app.engine().root()); }
+
+std::vector<std::string> Autotest::visible_texts_in(Node* root) {
   std::vector<std::string> out;
   bool stop = false;
-  each_visible_text(app.engine().root(), [&](ui::Control*, const std::string& t) {
+  each_visible_text(root, [&](ui::Control*, const std::string& t) {
     out.push_back(t);
     return true;
   }, stop);
   return out;
+}
+
+Task<void> Autotest::walk_by_keys(WorldRoot* root, Cell cell, double timeout, bool vertical_first) {
+  Ref<WorldRoot> keep(root);
+  AreaView* a = root ? root->area() : nullptr;
+  const std::string start = a ? a->key : std::string();
+  const double end = app.run_time() + timeout;
+  bool vertical = vertical_first;
+  auto same_area = [&] { return keep && keep->area() && keep->area()->key == start && !keep->travelling(); };
+  while (app.run_time() < end && same_area() && keep->player()) {
+    const Vec2 before = keep->player()->position();
+    const Cell at = AreaView::world_to_tile(before);
+    if (at == cell) break;
+    // Along the chosen axis while it still has a way to go, else along the other.
+    if (vertical ? at.y == cell.y : at.x == cell.x) vertical = !vertical;
+    std::vector<Key> keys;
+    if (vertical) keys.push_back(at.y < cell.y ? Key::Down : Key::Up);
+    else keys.push_back(at.x < cell.x ? Key::Right : Key::Left);
+    co_await hold(keys, 0.08);
+    // Walking into a wall: try the other axis.
+    if (keep && keep->player() && keep->player()->position().distance_to(before) < 0.5f) vertical = !vertical;
+  }
 }
 
 bool Autotest::check(bool ok, const std::string& what) {

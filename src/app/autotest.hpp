@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "core/defs/common.hpp"
 #include "core/task.hpp"
 #include "engine/input/input_event.hpp"
 #include "engine/scene/node.hpp"
@@ -15,6 +16,7 @@
 namespace tw {
 
 class App;
+class WorldRoot;
 namespace ui {
 class Control;
 }
@@ -59,6 +61,13 @@ class Autotest : public Node {
   bool shows(const std::string& text, bool partial = false) const { return visible_text(text, partial) != nullptr; }
   // Every visible control text, for a failure's log line.
   std::vector<std::string> visible_texts() const;
+  // The same under any tree's root (a second program's screen).
+  static ui::Control* visible_text_in(Node* root, const std::string& text, bool partial = false);
+  static std::vector<std::string> visible_texts_in(Node* root);
+
+  // Walks by the arrow keys toward a cell of the loaded area (across then along, or the other
+  // way round), until the player stands on it or the area changes.
+  Task<void> walk_by_keys(WorldRoot* root, Cell cell, double timeout = 20.0, bool vertical_first = false);
 
   // --- results ---
   // Counts and logs one check; answers ok.

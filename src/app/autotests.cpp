@@ -4,6 +4,7 @@
 
 #include "app/app.hpp"
 #include "app/autotests/area_tour.hpp"
+#include "app/autotests/couple_day_run.hpp"
 #include "app/autotests/entry_flow.hpp"
 #include "app/autotests/garden_day_run.hpp"
 #include "app/autotests/house_chores_run.hpp"
@@ -30,6 +31,7 @@ void register_autotests() {
   add<AreaTour>("area_tour");
   add<HouseDayRun>("house_day");
   add<HouseChoresRun>("house_chores");
+  add<CoupleDayRun>("couple_day");
 }
 
 }  // namespace tw

@@ -41,6 +41,9 @@ class InterfaceLink : public UiLink {
 
   // What the world scene's HUD is made with (not owned; no HUD without it).
   GameServices* services = nullptr;
+  // The HUD and the tutorial this link made last (gone with their world scene).
+  Ref<GameUI> hud;
+  Ref<Tutorial> tutorial;
 
   // --- the HUD's entries: the live HUD's answers, else the harmless ones ---
   bool hud_live() const override { return GameUI::instance.alive(); }
@@ -86,10 +89,11 @@ class InterfaceLink : public UiLink {
   // The HUD and the tutorial join the world scene under its root.
   void add_hud_and_tutorial(Node* world_root) override {
     if (!world_root || !services) return;
-    auto hud = std::make_unique<GameUI>(*services);
-    hud->world_root = dynamic_cast<WorldRoot*>(world_root);
-    world_root->add_child(std::move(hud));
-    world_root->add_child(std::make_unique<Tutorial>(*services));
+    auto made = std::make_unique<GameUI>(*services);
+    made->world_root = dynamic_cast<WorldRoot*>(world_root);
+    hud = made.get();
+    world_root->add_child(std::move(made));
+    tutorial = world_root->add(std::make_unique<Tutorial>(*services));
   }
 
  private:

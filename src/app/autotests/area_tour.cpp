@@ -79,22 +79,7 @@ Task<bool> AreaTour::arrive(const std::string& key, double timeout) {
 }
 
 Task<void> AreaTour::steer_to(Cell cell, double timeout, bool vertical_first) {
-  const std::string start = area() ? area()->key : std::string();
-  const double end = app.run_time() + timeout;
-  bool vertical = vertical_first;
-  while (app.run_time() < end && _root && area() && area()->key == start && !_root->travelling()) {
-    const Vec2 before = _root->player()->position();
-    const Cell at = AreaView::world_to_tile(before);
-    if (at == cell) break;
-    // Along the chosen axis while it still has a way to go, else along the other.
-    if (vertical ? at.y == cell.y : at.x == cell.x) vertical = !vertical;
-    std::vector<Key> keys;
-    if (vertical) keys.push_back(at.y < cell.y ? Key::Down : Key::Up);
-    else keys.push_back(at.x < cell.x ? Key::Right : Key::Left);
-    co_await hold(keys, 0.08);
-    // Walking into a wall: try the other axis.
-    if (_root && _root->player() && _root->player()->position().distance_to(before) < 0.5f) vertical = !vertical;
-  }
+  co_await walk_by_keys(_root, cell, timeout, vertical_first);
 }
 
 Task<void> AreaTour::script() {
