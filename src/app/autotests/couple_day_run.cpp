@@ -1,6 +1,10 @@
 #include "app/autotests/couple_day_run.hpp"
 
 #include <cmath>
+#include <memory>
+#include <vector>
+
+#include <unistd.h>
 
 #include "app/app.hpp"
 #include "auth/auth.hpp"
@@ -14,6 +18,7 @@
 #include "multiplayer/partner.hpp"
 #include "networking/net.hpp"
 #include "networking/realtime.hpp"
+#include "networking/relay_socket.hpp"
 #include "ui/hud/game_ui.hpp"
 #include "ui/interface_link.hpp"
 #include "ui/panels/game_panel.hpp"
@@ -50,6 +55,24 @@ std::string partner_thought(WorldRoot* root) {
   return t && t->visible() ? t->shown_text() : std::string();
 }
 
+// A relay base whose four profile ports are free now, so other programs playing the sandbox
+// on this machine (other scripted runs) neither take the ports nor hear these two.
+int free_relay_base(const App& app) {
+  RelayFactory make = make_relay_factory(relay_key_path(app.user_data_dir(), app.config().sandbox()));
+  if (!make) return 0;
+  for (int attempt = 0; attempt < 64; ++attempt) {
+    const int base = 20000 + int((::getpid() * 31 + attempt * 7919) % 2500) * 4;
+    bool free = true;
+    std::vector<std::unique_ptr<RelaySocket>> held;
+    for (int i = 0; i < 4 && free; ++i) {
+      held.push_back(make());
+      free = held.back() && held.back()->open(base + i);
+    }
+    if (free) return base;
+  }
+  return 0;
+}
+
 }  // namespace
 
 CoupleDayRun::CoupleDayRun(App& a, std::string scenario) : Autotest(a, std::move(scenario)) {}
@@ -72,6 +95,7 @@ bool CoupleDayRun::start_partner() {
   opts.config.dev_build = app.config().is_dev_build();
   opts.config.args = {"--profile=B", "--sandbox=" + app.config().sandbox()};
   opts.user_data_dir = app.user_data_dir();
+  if (const int base = free_relay_base(app); base > 0) app.realtime().udp_base_port = base;
   opts.relay_base_port = app.realtime().udp_base_port;
   _b = std::make_unique<App>(*_b_engine, *_b_sound, std::move(opts));
   return _b->start();
@@ -258,7 +282,7 @@ Task<void> CoupleDayRun::chat() {
   co_await type("Hi love");
   ok = co_await until([this] { return partner_thought(partner_root()).find("Hi love") != std::string::npos; }, 5.0);
   check(ok, "the partner sees the words in a thought cloud while they are typed");
-  co_await click(find_button(hud() ? hud()->chat_bar : nullptr, "Send"));
+  co_await press(Key::Enter);
   ok = co_await until([this] { return partner_thought(partner_root()) == "Hi love"; }, 5.0);
   check(ok, "the sent words stay in the partner's thought cloud");
   co_await press(Key::Escape);
@@ -344,11 +368,19 @@ Task<void> CoupleDayRun::script() {
   bool ok = co_await until([this] { return hud() && partner_hud() && hud()->player() && partner_hud()->player(); }, 20.0);
   if (!check(ok, "both players are in the world")) co_return;
   _root = hud()->world_root.get();
+  // Both know the game: the first-steps banner is skipped on each side.
+  if (co_await until([this] { return shows("Skip"); }, 3.0)) co_await click_text("Skip");
+  if (co_await until([this] { return partner_shows("Skip"); }, 3.0))
+    co_await partner_click(visible_text_in(_b_engine->root(), "Skip"));
   ok = co_await until([this] {
     return app.partner().online && _b->partner().online && hud()->area() && partner_hud()->area() &&
            app.partner().room == hud()->area()->key && _b->partner().room == partner_hud()->area()->key &&
            GameUI::partner_near();
   }, 30.0);
+  if (!ok)
+    log::warn("couple_day: A sees " + std::string(app.partner().online ? "online " : "offline ") + app.partner().room +
+              " (" + app.realtime().status() + "), B sees " + (_b->partner().online ? "online " : "offline ") +
+              _b->partner().room + " (" + _b->realtime().status() + ")");
   if (!check(ok, "each sees the other online, right next to them")) co_return;
   co_await seconds(0.5);
   shot("together");

@@ -5,9 +5,6 @@
 
 #include "characters/player_character.hpp"
 #include "core/game_data.hpp"
-#include "core/scheduler.hpp"
-#include "core/task.hpp"
-#include "networking/net.hpp"
 #include "core/strings.hpp"
 #include "core/world.hpp"
 #include "multiplayer/partner.hpp"
@@ -21,25 +18,7 @@ namespace tw {
 
 using namespace ui;
 
-namespace {
-
-Task<void> heal_partner(GameServices& s) {
-  const Json answer = co_await s.net->action("heal", Json::object());
-  if (!jbool(answer, "ok")) co_return;
-  const int64_t cost = jint(panel_tools::result_of(answer), "cost", 0);
-  const std::string name = s.world ? s.world->partner_name() : "Your partner";
-  s.ui().success(fill("%s is back on their feet", {name}) + (cost > 0 ? fill(" (%d coins).", {cost}) : "."), "heart");
-  if (s.partner) s.partner->send_coop("healed");
-}
-
-}  // namespace
-
 PartnerPanel::PartnerPanel() : GamePanel("PartnerPanel") {}
-
-int64_t PartnerPanel::heal_cost(const World& world, const GameData* data) {
-  const int64_t pct = data ? data->cfg("health.partner_cost_pct", int64_t(50)) : 50;
-  return world.coins() * pct / 100;
-}
 
 void PartnerPanel::setup() {
   GameServices* s = panel_tools::services(*this);
@@ -95,10 +74,10 @@ void PartnerPanel::build() {
                   "SmallLabel", 380))
         ->set_name("HurtText");
     auto* heal = body->add(UIKit::button(
-        fill("Help %s recover (%d coins)", {name, heal_cost(w, s->data)}),
-        [this, s] {
+        fill("Help %s recover (%d coins)", {name, hud ? hud->_heal_cost(false) : int64_t(0)}),
+        [this, hud] {
           close();
-          if (s->net) s->scheduler->spawn(heal_partner(*s));
+          if (GameUI* h = hud.get()) h->_heal();
         },
         "PrimaryButton", "heart"));
     heal->set_name("HelpRecover");

@@ -7,17 +7,11 @@
 
 namespace tw {
 
-class GameData;
-class World;
-
 class PartnerPanel : public GamePanel {
  public:
   static constexpr Vec2 BUTTON_SIZE{128, 48};
 
   PartnerPanel();
-
-  // What the partner's recovery costs when this player pays.
-  static int64_t heal_cost(const World& world, const GameData* data);
 
  protected:
   void setup() override;
