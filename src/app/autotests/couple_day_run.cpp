@@ -342,6 +342,53 @@ Task<void> CoupleDayRun::note() {
   check(ok, "the partner's mirror holds the note");
 }
 
+Task<void> CoupleDayRun::helped_up() {
+  // A long day without food or sleep, as Wren's HUD would report it.
+  Json spent = Json::object();
+  spent["value"] = 0;
+  spent["food"] = 0;
+  Json reported = co_await app.net().action("energy", spent, true);
+  check(jbool(reported, "ok"), "the server takes an empty stomach and no energy left");
+  bool ok = co_await until([this] { return shows("Starving and exhausted! Eat and rest within", true); }, 10.0);
+  check(ok, "the health pill says \"Starving and exhausted! Eat and rest within ...\"");
+  // A day passes by the developer tools (a double tap on the clock).
+  GameUI* h = hud();
+  if (!h) co_return;
+  h->layout_hud();
+  const Vec2 clock = h->clock_pill->global_rect().center();
+  co_await tap_at(clock);
+  co_await tap_at(clock);
+  if (!check(co_await click_text("+1 day"), "the developer tools move the day on")) co_return;
+  co_await press(Key::Escape);
+  ok = co_await until([this] { return shows("You're hurt and can't move.", true); }, 15.0);
+  check(ok, "a day starving and exhausted hurts: \"You're hurt and can't move.\"");
+  check(shows(" Bo can help (", true), "the hurt player is told Bo can help");
+  co_await seconds(0.5);
+  shot("hurt");
+  PlayerCharacter* p = hud() ? hud()->player() : nullptr;
+  const Vec2 before = p ? p->position() : Vec2{};
+  const std::vector<Key> right{Key::Right};
+  co_await hold(right, 0.4);
+  check(p && p->position().distance_to(before) < 1.0f, "a hurt player's keys move nothing");
+
+  ok = co_await until([this] { return partner_shows("Wren is hurt."); }, 10.0);
+  check(ok, "the partner's health pill says \"Wren is hurt.\"");
+  GameUI* bh = partner_hud();
+  ok = bh && bh->heal_btn && bh->heal_btn->is_visible_in_tree() &&
+       bh->heal_btn->text().rfind("Help them recover (", 0) == 0;
+  if (!check(ok, "the partner is offered \"Help them recover (N coins)\"")) co_return;
+  co_await partner_click(bh->heal_btn);
+  ok = co_await until([this] { return partner_shows("Wren is back on their feet", true); }, 10.0);
+  check(ok, "the partner pays and sees \"Wren is back on their feet\"");
+  ok = co_await until([this] { return !jbool(app.world().me(), "injured"); }, 10.0);
+  check(ok, "Wren's mirror has her on her feet again");
+  ok = co_await until([this] { return shows("You're feeling better."); }, 5.0);
+  check(ok, "Wren is told \"You're feeling better.\"");
+  co_await hold(right, 0.4);
+  check(p && p->position().distance_to(before) > 4.0f, "Wren walks again");
+  shot("helped_up");
+}
+
 Task<void> CoupleDayRun::script() {
   if (!co_await found_new_world()) co_return;
   const std::string code = jstr(app.world().invite(), "code");
@@ -389,6 +436,7 @@ Task<void> CoupleDayRun::script() {
   co_await hands_through_doors();
   co_await chat();
   co_await note();
+  co_await helped_up();
 }
 
 }  // namespace tw

@@ -63,6 +63,7 @@ class CoupleDayRun : public Autotest {
   Task<void> hands_through_doors();
   Task<void> chat();
   Task<void> note();
+  Task<void> helped_up();
   bool same_synergy() const;
 
   std::unique_ptr<audio::SilentAudioDevice> _b_sound;

@@ -184,10 +184,12 @@ Task<void> HudTourRun::tour_buttons(GameUI* hud) {
   co_await press(Key::Escape);
   co_await frames(2);
 
-  // The partner pill opens the notes while the world has no partner (no panel yet).
+  // The partner pill opens the notes while the world has no partner.
   co_await press_control(h->partner_pill);
   co_await frames(2);
-  check(!GameUI::modal_open(), "the partner pill opens nothing while the notes panel has not come");
+  check(panel_title() == "Mailbox", "the partner pill opens the mailbox while there is no partner");
+  co_await press(Key::Escape);
+  co_await frames(2);
 
   // Decorate starts the mode, whose bar stands in for the bottom bar until Done.
   co_await press_control(h->decorate_btn);

@@ -1,0 +1,104 @@
+// Two programs of one couple on one sandbox with the real relay, each with its world scene and
+// HUD: a kiss asked for and kissed back, holding hands with the acceptor following, and a nap
+// in one bed; after each, both mirrors hold the same synergy.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "app/app_fixture.hpp"
+#include "characters/player_character.hpp"
+#include "ui/hud/game_ui.hpp"
+#include "ui/interface_link.hpp"
+#include "world/area_view.hpp"
+#include "world/world_root.hpp"
+
+namespace tw {
+namespace {
+
+using namespace apptest;
+
+class CoupleAppsTest : public AppTest {
+ protected:
+  // Both signed in, B joined A's world by its code, both in the game scene and online.
+  void together() {
+    a = &add("A");
+    b = &add("B");
+    for (Instance* in : {a, b}) ASSERT_TRUE(jbool(await(*in, in->app->auth().sign_in_with_google()), "ok"));
+    ASSERT_TRUE(jbool(await(*a, a->app->net().save_character("Ann", Json::object())), "ok"));
+    ASSERT_TRUE(jbool(await(*b, b->app->net().save_character("Bo", Json::object())), "ok"));
+    Json created = await(*a, a->app->net().create_world("Our Place"));
+    ASSERT_TRUE(jbool(created, "ok"));
+    Json joined = await(*b, b->app->net().join_world(jstr(jobj(created, "invite"), "code")));
+    ASSERT_TRUE(jbool(joined, "ok"));
+    Json full = await(*a, a->app->net().get_world_state());
+    // Through the router, as the screens end: the world scene and its HUD come with it.
+    b->app->activate();
+    b->app->router().world_ready(jget(joined, "state"));
+    a->app->activate();
+    a->app->router().world_ready(jget(full, "state"));
+    ASSERT_TRUE(frames_until([&] { return hud(*a) && hud(*b) && hud(*a)->player() && hud(*b)->player(); }, 5.0));
+    ASSERT_TRUE(frames_until(
+        [&] {
+          return a->app->partner().online && b->app->partner().online &&
+                 a->app->partner().room == hud(*a)->area()->key && b->app->partner().room == hud(*b)->area()->key;
+        },
+        5.0));
+  }
+  static GameUI* hud(Instance& in) { return in.app->ui_link().hud.get(); }
+  static int64_t synergy(Instance& in) { return jint(in.app->world().world(), "synergy", -1); }
+  bool shows(Instance& in, const std::string& text) {
+    for (const std::string& t : in.app->notify().visible_texts())
+      if (t.find(text) != std::string::npos) return true;
+    return false;
+  }
+  // B answers the prompt A's request brought, by its button.
+  void accept_on_b(const std::string& button) {
+    ASSERT_TRUE(frames_until([&] { return hud(*b)->prompt() != nullptr; }, 5.0));
+    Node* found = hud(*b)->prompt()->find_child("Accept");
+    auto* accept = dynamic_cast<ui::Button*>(found);
+    ASSERT_NE(accept, nullptr);
+    EXPECT_EQ(accept->text(), button);
+    accept->press();
+  }
+  // The synergy after the moment, equal in both mirrors once the patches have travelled.
+  void same_synergy(int64_t before) {
+    EXPECT_TRUE(frames_until([&] { return synergy(*a) == synergy(*b) && synergy(*a) > before; }, 5.0))
+        << synergy(*a) << " / " << synergy(*b) << " (was " << before << ")";
+  }
+
+  Instance* a = nullptr;
+  Instance* b = nullptr;
+};
+
+TEST_F(CoupleAppsTest, AKissAskedForAndKissedBackCelebratesOnBothSides) {
+  together();
+  const int64_t before = synergy(*a);
+  hud(*a)->request_couple("kiss");
+  ASSERT_TRUE(frames_until([&] { return shows(*a, "Waiting for Bo..."); }, 3.0));
+  accept_on_b("Kiss");
+  EXPECT_TRUE(frames_until([&] { return shows(*b, "A little kiss  +"); }, 5.0)) << "the gain for the one kissing back";
+  EXPECT_TRUE(frames_until([&] { return shows(*a, "A little kiss"); }, 5.0));
+  EXPECT_GT(hud(*a)->player()->lock_until(), a->app->engine().run_time()) << "the asker holds the kiss pose";
+  same_synergy(before);
+}
+
+TEST_F(CoupleAppsTest, HoldingHandsTheAcceptorFollowsTheLeader) {
+  together();
+  const int64_t before = synergy(*a);
+  hud(*a)->request_couple("hold_hands");
+  accept_on_b("Take their hand");
+  ASSERT_TRUE(frames_until([&] { return hud(*a)->hands_lead() && hud(*b)->player()->hand_follow; }, 5.0));
+  same_synergy(before);
+  // The leader walks off to the right; the follower's program walks after by itself.
+  const float start = hud(*b)->player()->position().x;
+  a->harness.key_down(Key::Right);
+  frames(40);
+  a->harness.key_up(Key::Right);
+  frames(90);
+  EXPECT_GT(hud(*b)->player()->position().x, start + 12.0f);
+  EXPECT_TRUE(hud(*a)->holding_hands());
+  EXPECT_TRUE(hud(*b)->holding_hands());
+}
+
+}  // namespace
+}  // namespace tw
