@@ -8,6 +8,7 @@
 #include "app/app_fixture.hpp"
 #include "characters/player_character.hpp"
 #include "ui/hud/game_ui.hpp"
+#include "ui/widgets/panel_container.hpp"
 #include "ui/interface_link.hpp"
 #include "world/area_view.hpp"
 #include "world/world_root.hpp"
@@ -76,9 +77,12 @@ TEST_F(CoupleAppsTest, AKissAskedForAndKissedBackCelebratesOnBothSides) {
   hud(*a)->request_couple("kiss");
   ASSERT_TRUE(frames_until([&] { return shows(*a, "Waiting for Bo..."); }, 3.0));
   accept_on_b("Kiss");
-  EXPECT_TRUE(frames_until([&] { return shows(*b, "A little kiss  +"); }, 5.0)) << "the gain for the one kissing back";
-  EXPECT_TRUE(frames_until([&] { return shows(*a, "A little kiss"); }, 5.0));
-  EXPECT_GT(hud(*a)->player()->lock_until(), a->app->engine().run_time()) << "the asker holds the kiss pose";
+  PlayerCharacter* ann = hud(*a)->player();
+  EXPECT_TRUE(frames_until([&] { return ann->lock_until() - ann->tree()->run_time() > 2.5; }, 5.0))
+      << "the asker takes the kiss pose";
+  // The toasts queue behind the earlier ones.
+  EXPECT_TRUE(frames_until([&] { return shows(*a, "A little kiss"); }, 10.0));
+  EXPECT_TRUE(frames_until([&] { return shows(*b, "A little kiss  +"); }, 10.0)) << "the gain for the one kissing back";
   same_synergy(before);
 }
 

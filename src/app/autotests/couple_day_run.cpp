@@ -351,19 +351,19 @@ Task<void> CoupleDayRun::helped_up() {
   check(jbool(reported, "ok"), "the server takes an empty stomach and no energy left");
   bool ok = co_await until([this] { return shows("Starving and exhausted! Eat and rest within", true); }, 10.0);
   check(ok, "the health pill says \"Starving and exhausted! Eat and rest within ...\"");
-  // A day passes by the developer tools (a double tap on the clock).
-  GameUI* h = hud();
-  if (!h) co_return;
-  h->layout_hud();
-  const Vec2 clock = h->clock_pill->global_rect().center();
-  co_await tap_at(clock);
-  co_await tap_at(clock);
-  if (!check(co_await click_text("+1 day"), "the developer tools move the day on")) co_return;
-  co_await press(Key::Escape);
+  // A day passes by the developer tool; the next report finds the player hurt.
+  Json day = Json::object();
+  day["op"] = "advance_time";
+  day["seconds"] = 86400;
+  Json moved = co_await app.net().action("debug", day, true);
+  check(jbool(moved, "ok"), "the developer tool moves the day on");
+  reported = co_await app.net().action("energy", spent, true);
+  check(jbool(reported, "ok"), "the next report goes through");
   ok = co_await until([this] { return shows("You're hurt and can't move.", true); }, 15.0);
   check(ok, "a day starving and exhausted hurts: \"You're hurt and can't move.\"");
   check(shows(" Bo can help (", true), "the hurt player is told Bo can help");
-  co_await seconds(0.5);
+  // Once the toasts have gone.
+  co_await seconds(4.0);
   shot("hurt");
   PlayerCharacter* p = hud() ? hud()->player() : nullptr;
   const Vec2 before = p ? p->position() : Vec2{};
@@ -416,9 +416,16 @@ Task<void> CoupleDayRun::script() {
   if (!check(ok, "both players are in the world")) co_return;
   _root = hud()->world_root.get();
   // Both know the game: the first-steps banner is skipped on each side.
-  if (co_await until([this] { return shows("Skip"); }, 3.0)) co_await click_text("Skip");
-  if (co_await until([this] { return partner_shows("Skip"); }, 3.0))
+  co_await seconds(1.0);
+  for (int i = 0; i < 5 && shows("Skip"); ++i) {
+    co_await click_text("Skip");
+    co_await seconds(0.3);
+  }
+  for (int i = 0; i < 5 && partner_shows("Skip"); ++i) {
     co_await partner_click(visible_text_in(_b_engine->root(), "Skip"));
+    co_await seconds(0.3);
+  }
+  check(!shows("Skip") && !partner_shows("Skip"), "the first-steps banner is skipped on both sides");
   ok = co_await until([this] {
     return app.partner().online && _b->partner().online && hud()->area() && partner_hud()->area() &&
            app.partner().room == hud()->area()->key && _b->partner().room == partner_hud()->area()->key &&
