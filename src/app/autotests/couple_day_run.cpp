@@ -246,11 +246,13 @@ Task<void> CoupleDayRun::hands_through_doors() {
   ok = co_await arrive(partner_root(), "kitchen", 10.0);
   check(ok, "the partner, held by the hand, comes along into the kitchen");
   check(hud() && hud()->holding_hands(), "they still hold hands in the kitchen");
-  co_await walk_by_keys(_root, {7, 6}, 10.0, true);
+  // Round the table and chairs to the way out.
+  co_await walk_by_keys(_root, {9, 4}, 10.0, false);
+  co_await walk_by_keys(_root, {9, 8}, 10.0, true);
   co_await seconds(1.0);
   shot("hands_in_kitchen");
-  // And out to the farm together.
-  co_await walk_by_keys(_root, {6, 9}, 20.0, true);
+  co_await walk_by_keys(_root, {6, 8}, 10.0, false);
+  co_await walk_by_keys(_root, {6, 9}, 10.0, true);
   ok = co_await arrive(_root, "farm");
   check(ok, "the kitchen door leads to the farm");
   ok = co_await arrive(partner_root(), "farm", 10.0);
@@ -340,6 +342,55 @@ Task<void> CoupleDayRun::note() {
     return false;
   }, 15.0);
   check(ok, "the partner's mirror holds the note");
+}
+
+Task<void> CoupleDayRun::nap() {
+  // The cleaning game is not in yet: the bed is made as its answer would make it.
+  std::string messy;
+  for (const Json& spot : jarr(jobj(app.world().rooms(), "bedroom"), "spots"))
+    if (jstr(spot, "type") == "messy_bed") messy = jstr(spot, "id");
+  if (!messy.empty()) {
+    Json made = Json::object();
+    made["room"] = "bedroom";
+    made["spot"] = messy;
+    Json answer = co_await app.net().action("clean", made, true);
+    check(jbool(answer, "ok"), "the messy bed is made");
+  }
+  // Each taps the bed: the player walks there and lies down.
+  const Vec2 bed = AreaView::tile_to_world({1, 3});
+  co_await tap_at(app.engine().world_to_screen(bed));
+  bool ok = co_await until([this] { return hud() && hud()->player() && hud()->player()->is_resting() == "sleep"; }, 15.0);
+  if (!check(ok, "Wren lies down in the bed")) co_return;
+  ok = co_await until([this] { return _b->partner().rest_kind == "sleep"; }, 5.0);
+  check(ok, "Bo's program sees Wren asleep");
+  GameUI* bh = partner_hud();
+  WorldRoot* broot = partner_root();
+  if (!bh || !broot) co_return;
+  const Vec2 at = _b_engine->world_to_screen(bed);
+  _b_engine->push_input(InputEvent::touch(InputEvent::Type::TouchDown, 0, at));
+  co_await frames(1);
+  _b_engine->push_input(InputEvent::touch(InputEvent::Type::TouchUp, 0, at));
+  co_await frames(2);
+  ok = co_await until([this] { return partner_hud() && partner_hud()->player() &&
+                                      partner_hud()->player()->is_resting() == "sleep"; }, 15.0);
+  check(ok, "Bo lies down in the same bed");
+  ok = co_await until([this] { return partner_shows("Napping together", true); }, 10.0);
+  check(ok, "the second to lie down sees \"Napping together\"");
+  ok = co_await until([this] { return shows("Napping together", true); }, 10.0);
+  check(ok, "the first sees \"Napping together\" too");
+  // Once the toasts have gone from over the bed.
+  co_await seconds(4.5);
+  shot("napping_together");
+  check(co_await until([this] { return same_synergy(); }, 15.0), "both mirrors show the same synergy after the nap");
+  // A firm step gets each up again.
+  const std::vector<Key> down{Key::Down};
+  co_await hold(down, 0.3);
+  co_await frames(2);
+  _b_engine->push_input(InputEvent::key_down(Key::Down));
+  co_await seconds(0.3);
+  _b_engine->push_input(InputEvent::key_up(Key::Down));
+  ok = co_await until([this] { return hud()->player()->is_resting().empty() && partner_hud()->player()->is_resting().empty(); }, 5.0);
+  check(ok, "both get up");
 }
 
 Task<void> CoupleDayRun::helped_up() {
@@ -440,6 +491,7 @@ Task<void> CoupleDayRun::script() {
   shot("together");
 
   co_await kiss();
+  co_await nap();
   co_await hands_through_doors();
   co_await chat();
   co_await note();

@@ -62,6 +62,7 @@ class CoupleDayRun : public Autotest {
   Task<void> kiss();
   Task<void> hands_through_doors();
   Task<void> chat();
+  Task<void> nap();
   Task<void> note();
   Task<void> helped_up();
   bool same_synergy() const;
