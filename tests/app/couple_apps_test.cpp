@@ -7,6 +7,7 @@
 
 #include "app/app_fixture.hpp"
 #include "characters/player_character.hpp"
+#include "house/furniture_node.hpp"
 #include "ui/hud/game_ui.hpp"
 #include "ui/widgets/panel_container.hpp"
 #include "ui/interface_link.hpp"
@@ -102,6 +103,37 @@ TEST_F(CoupleAppsTest, HoldingHandsTheAcceptorFollowsTheLeader) {
   EXPECT_GT(hud(*b)->player()->position().x, start + 12.0f);
   EXPECT_TRUE(hud(*a)->holding_hands());
   EXPECT_TRUE(hud(*b)->holding_hands());
+}
+
+// The bed among the pieces of the room the HUD shows.
+FurnitureNode* bed_of(GameUI* h) {
+  AreaView* a = h ? h->area() : nullptr;
+  if (!a || !a->entities) return nullptr;
+  for (const auto& c : a->entities->children())
+    if (auto* f = dynamic_cast<FurnitureNode*>(c.get()); f && f->fdef && f->fdef->bed) return f;
+  return nullptr;
+}
+
+TEST_F(CoupleAppsTest, BothLyingDownInOneBedIsANapTogether) {
+  together();
+  // The bed is made first (the cleaning game's answer).
+  std::string messy;
+  for (const Json& spot : jarr(jobj(a->app->world().rooms(), "bedroom"), "spots"))
+    if (jstr(spot, "type") == "messy_bed") messy = jstr(spot, "id");
+  if (!messy.empty())
+    ASSERT_TRUE(jbool(await(*a, a->app->net().action("clean", Json{{"room", "bedroom"}, {"spot", messy}})), "ok"));
+  ASSERT_TRUE(frames_until([&] { return bed_of(hud(*a)) && bed_of(hud(*b)) &&
+                                        bed_of(hud(*a))->get_prompt() == "Take a nap" &&
+                                        bed_of(hud(*b))->get_prompt() == "Take a nap"; }, 5.0));
+  const int64_t before = synergy(*a);
+  hud(*a)->player()->walk_to_interact(bed_of(hud(*a)));
+  ASSERT_TRUE(frames_until([&] { return b->app->partner().rest_kind == "sleep"; }, 10.0)) << "B sees A asleep";
+  EXPECT_FALSE(shows(*a, "Napping together")) << "no nap alone";
+  hud(*b)->player()->walk_to_interact(bed_of(hud(*b)));
+  ASSERT_TRUE(frames_until([&] { return hud(*b)->player()->is_resting() == "sleep"; }, 10.0));
+  EXPECT_EQ(hud(*a)->player()->is_resting(), "sleep");
+  EXPECT_TRUE(frames_until([&] { return shows(*b, "Napping together") && shows(*a, "Napping together"); }, 10.0));
+  same_synergy(before);
 }
 
 }  // namespace

@@ -18,7 +18,16 @@ namespace {
 
 class CouplePanelsTest : public CoupleTest {
  protected:
-  CouplePanelsTest() { register_life_panels(); }
+  // The registry is the process's: the old factories come back after each test.
+  CouplePanelsTest() {
+    for (const char* key : {"cooking", "eat", "us", "partner", "emotes", "notes"})
+      old.emplace_back(key, GameUI::register_panel(key, {}));
+    register_life_panels();
+  }
+  ~CouplePanelsTest() override {
+    for (auto& [key, make] : old) GameUI::register_panel(key, make);
+  }
+  std::vector<std::pair<std::string, GameUI::PanelFactory>> old;
   std::string subtitle(const std::string& row_name) {
     Node* r = hud->current_panel()->body->find_child(row_name);
     std::vector<std::string> out;
