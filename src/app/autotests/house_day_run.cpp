@@ -8,6 +8,7 @@
 #include "networking/net.hpp"
 #include "ui/hud/decor_controller.hpp"
 #include "ui/hud/game_ui.hpp"
+#include "ui/panels/clean_minigame.hpp"
 #include "ui/panels/game_panel.hpp"
 #include "ui/widgets/button.hpp"
 #include "ui/widgets/label.hpp"
@@ -50,6 +51,18 @@ bool HouseDayRun::on_screen(Vec2 world) const {
 }
 
 DecorController* HouseDayRun::decor() const { return GameUI::decor_controller(); }
+
+const Json* HouseDayRun::spot(const std::string& room, const std::string& type) const {
+  for (const Json& sp : jarr(jobj(app.world().rooms(), room), "spots"))
+    if (jstr(sp, "type") == type) return &sp;
+  return nullptr;
+}
+
+const Json* HouseDayRun::spot_id(const std::string& room, const std::string& id) const {
+  for (const Json& sp : jarr(jobj(app.world().rooms(), room), "spots"))
+    if (jstr(sp, "id") == id) return &sp;
+  return nullptr;
+}
 
 const Json* HouseDayRun::placed(const std::string& room, const std::string& type) const {
   for (const Json& o : app.world().room_objects(room))
@@ -191,6 +204,53 @@ Task<void> HouseDayRun::script() {
   co_await seconds(0.4);
   shot("bedroom_done");
 
+  // Sweep the cobweb with the broom: five taps in the cleaning game.
+  const Json* web = spot("bedroom", "cobweb");
+  if (check(web != nullptr, "a cobweb hangs in the bedroom")) {
+    const std::string id = jstr(*web, "id");
+    co_await tap_cell({jint(*web, "x"), jint(*web, "y")});
+    if (check(co_await until([] { return panel_name() == "CleanMinigame"; }, 10.0), "the cobweb opens the cleaning game")) {
+      co_await seconds(0.3);
+      check(shows("Tap to tidy!"), "the game asks for taps");
+      auto* game = dynamic_cast<CleanMinigame*>(GameUI::instance->current_panel());
+      const Vec2 mid = game && game->stage ? game->stage->global_rect().center() : Vec2{};
+      for (int i = 0; i < 4; ++i) {
+        co_await tap_at(mid);
+        co_await frames(3);
+      }
+      shot("cleaning");
+      co_await tap_at(mid);
+      check(co_await until([&] { return spot_id("bedroom", id) == nullptr; }, 6.0), "five taps sweep the cobweb away");
+      check(co_await until([] { return panel_name().empty(); }, 3.0), "the game closes once won");
+    }
+  }
+
+  // The messy bed is made by three swipes before the bed takes a sleeper.
+  const Json* bed = placed("bedroom", "bed_double");
+  if (check(bed != nullptr, "the bedroom has its bed")) {
+    const Cell bed_at{jint(*bed, "x"), jint(*bed, "y") + 1};
+    if (spot("bedroom", "messy_bed")) {
+      co_await tap_cell(bed_at);
+      if (check(co_await until([] { return panel_name() == "CleanMinigame"; }, 10.0), "the messy bed opens the cleaning game")) {
+        co_await seconds(0.3);
+        auto* game = dynamic_cast<CleanMinigame*>(GameUI::instance->current_panel());
+        const Rect2 r = game && game->stage ? game->stage->global_rect() : Rect2{};
+        const Vec2 from{r.pos.x + 10, r.pos.y + r.size.y / 2}, to{r.pos.x + r.size.x - 10, from.y};
+        for (int i = 0; i < 3 && panel_name() == "CleanMinigame"; ++i) co_await drag(i % 2 ? to : from, i % 2 ? from : to, 0.3);
+        check(co_await until([&] { return spot("bedroom", "messy_bed") == nullptr; }, 6.0), "swipes make the bed");
+        co_await until([] { return panel_name().empty(); }, 3.0);
+      }
+    }
+    co_await seconds(0.3);
+    co_await tap_cell(bed_at);
+    PlayerCharacter* me = _root->player();
+    check(co_await until([&] { return me->is_resting() == "sleep"; }, 10.0), "a tap on the bed lays the player down to sleep");
+    co_await seconds(0.6);
+    shot("asleep");
+    co_await press(Key::E);
+    check(co_await until([&] { return me->is_resting().empty(); }, 3.0), "E wakes the player");
+  }
+
   // The attic's chest: store the floor (near the top of the list) and take it back.
   if (check(co_await leave_by({9, 3}, Key::Up, "attic"), "the stairs lead to the attic")) {
     co_await tap_cell({2, 4});
@@ -220,8 +280,15 @@ Task<void> HouseDayRun::script() {
     check(co_await leave_by({9, 6}, Key::Down, "bedroom"), "the stairs lead back down");
   }
 
-  // A farm building moves.
+  // A farm building moves, after a rest on a kitchen chair.
   check(co_await leave_by({5, 8}, Key::Down, "kitchen"), "the bedroom door leads to the kitchen");
+  if (const Json* chair = placed("kitchen", "wooden_chair"); check(chair != nullptr, "the kitchen has its chairs")) {
+    co_await tap_cell({jint(*chair, "x"), jint(*chair, "y")});
+    PlayerCharacter* me = _root->player();
+    check(co_await until([&] { return me->is_resting() == "sit"; }, 10.0), "a tap on a chair sits the player down");
+    co_await seconds(0.5);
+    shot("seated");
+  }
   if (!check(co_await leave_by({6, 8}, Key::Down, "farm"), "the kitchen door leads to the farm")) co_return;
   // Walk toward the barn until it is in view.
   Json entry = Json::object();

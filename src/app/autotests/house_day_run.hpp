@@ -1,7 +1,8 @@
 #pragma once
 // A house day on a fresh sandbox: the bedroom decorated by the ghost (placed, moved, turned,
-// a refused spot with its reason, put away), its floor and wallpaper set, the attic chest
-// stored into and taken from, and a farm building moved; screenshots at each milestone.
+// a refused spot with its reason, put away), its floor and wallpaper set, the cobweb swept
+// and the bed made in the cleaning game, a nap in the bed, the attic chest stored into and
+// taken from, a seat in the kitchen and a farm building moved; screenshots at each milestone.
 #include <string>
 
 #include "app/autotest.hpp"
@@ -35,6 +36,9 @@ class HouseDayRun : public Autotest {
   DecorController* decor() const;
   // The room's record of the piece of that furniture type (null when there is none).
   const Json* placed(const std::string& room, const std::string& type) const;
+  // The room's first spot of that type, or the spot of that id (null when there is none).
+  const Json* spot(const std::string& room, const std::string& type) const;
+  const Json* spot_id(const std::string& room, const std::string& id) const;
 
   WorldRoot* _root = nullptr;
 };
