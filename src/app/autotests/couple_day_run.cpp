@@ -251,6 +251,28 @@ Task<void> CoupleDayRun::hands_through_doors() {
   co_await walk_by_keys(_root, {9, 8}, 10.0, true);
   co_await seconds(1.0);
   shot("hands_in_kitchen");
+
+  // Letting go by the button: the partner is told.
+  co_await click(hud() ? hud()->hands_btn : nullptr);
+  ok = co_await until([this] { return partner_shows("Wren let go of your hand.", true); }, 10.0);
+  check(ok, "the partner is told \"Wren let go of your hand.\"");
+  check(hud() && !hud()->holding_hands(), "the asker no longer holds hands");
+  check(co_await until([this] { return partner_hud() && !partner_hud()->holding_hands(); }, 5.0),
+        "the partner no longer holds hands");
+}
+
+Task<void> CoupleDayRun::hands_to_farm() {
+  // Hand in hand again, from the partner panel this time.
+  bool ok = co_await until([this] { return GameUI::partner_near(); }, 10.0);
+  check(ok, "the partner is right next to Wren again");
+  if (!check(co_await open_us(false), "the couple panel opens for the hands again")) co_return;
+  co_await click(find_button(panel_of(hud()), "HoldHands"));
+  ok = co_await until([this] { return partner_hud() && partner_hud()->prompt(); }, 10.0);
+  if (!check(ok, "the partner is asked again")) co_return;
+  co_await partner_click(find_button(partner_hud()->prompt(), "Take their hand"));
+  ok = co_await until([this] { return hud()->hands_lead() && partner_hud()->player()->hand_follow; }, 10.0);
+  check(ok, "they hold hands again");
+  co_await walk_by_keys(_root, {9, 8}, 10.0, true);
   co_await walk_by_keys(_root, {6, 8}, 10.0, false);
   co_await walk_by_keys(_root, {6, 9}, 10.0, true);
   ok = co_await arrive(_root, "farm");
@@ -261,14 +283,92 @@ Task<void> CoupleDayRun::hands_through_doors() {
   co_await walk_by_keys(_root, {12, 11}, 15.0, true);
   co_await seconds(1.0);
   shot("hands_on_farm");
-
-  // Letting go by the button: the partner is told.
   co_await click(hud() ? hud()->hands_btn : nullptr);
-  ok = co_await until([this] { return partner_shows("Wren let go of your hand.", true); }, 10.0);
-  check(ok, "the partner is told \"Wren let go of your hand.\"");
-  check(hud() && !hud()->holding_hands(), "the asker no longer holds hands");
   check(co_await until([this] { return partner_hud() && !partner_hud()->holding_hands(); }, 5.0),
-        "the partner no longer holds hands");
+        "they let go on the farm");
+}
+
+Task<void> CoupleDayRun::partner_tap_cell(Cell cell) {
+  const Vec2 at = _b_engine->world_to_screen(AreaView::tile_to_world(cell));
+  _b_engine->push_input(InputEvent::touch(InputEvent::Type::TouchDown, 0, at));
+  co_await frames(1);
+  _b_engine->push_input(InputEvent::touch(InputEvent::Type::TouchUp, 0, at));
+  co_await frames(2);
+}
+
+Task<void> CoupleDayRun::cook_and_eat() {
+  // Two turnips from the developer tool, for a soup.
+  Json give = Json::object();
+  give["op"] = "give_item";
+  give["item"] = "turnip";
+  give["qty"] = 2;
+  Json given = co_await app.net().action("debug", give, true);
+  check(jbool(given, "ok"), "the developer tool gives two turnips");
+  co_await tap_at(app.engine().world_to_screen(AreaView::tile_to_world({1, 3})));
+  bool ok = co_await until([this] { return panel_of(hud()) && panel_of(hud())->name() == "CookingPanel"; }, 15.0);
+  if (!check(ok, "the stove opens the cooking panel")) co_return;
+  Node* soup = panel_of(hud())->body->find_child("Recipe_turnip_soup");
+  ui::Button* cook = find_button(soup, "Cook");
+  if (!check(cook && !cook->disabled(), "Turnip Soup can be cooked")) co_return;
+  co_await click(cook);
+  ok = co_await until([this] { return partner_shows("Wren started cooking Turnip Soup"); }, 10.0);
+  check(ok, "the partner is asked \"Wren started cooking Turnip Soup\"");
+  if (!ok) co_return;
+  co_await partner_click(find_button(partner_hud()->prompt(), "Cook together"));
+  ok = co_await until([this] { return partner_shows("Cooking together! +15% bonus"); }, 10.0);
+  check(ok, "the partner joins: \"Cooking together! +15% bonus\"");
+  ok = co_await until([this] {
+    for (const Json& j : app.world().cooking_jobs())
+      if (jbool(j, "coop")) return true;
+    return false;
+  }, 10.0);
+  check(ok, "the soup is a co-op job in Wren's mirror");
+  co_await until([this] { return !panel_of(hud()); }, 5.0);
+  // The soup's time passes by the developer tool.
+  Json later = Json::object();
+  later["op"] = "advance_time";
+  later["seconds"] = 300;
+  check(jbool(co_await app.net().action("debug", later, true), "ok"), "the developer tool lets the soup cook");
+  Json again = co_await app.net().get_world_state();
+  app.world().apply_full(jget(again, "state"));
+  co_await tap_at(app.engine().world_to_screen(AreaView::tile_to_world({1, 3})));
+  ok = co_await until([this] { return panel_of(hud()) && find_button(panel_of(hud()), "Collect"); }, 15.0);
+  if (!check(ok, "the soup is ready to collect")) co_return;
+  co_await click(find_button(panel_of(hud()), "Collect"));
+  ok = co_await until([this] { return app.world().qty("turnip_soup") >= 1; }, 10.0);
+  check(ok, "the soup is in the couple's bag");
+  co_await until([this] { return !panel_of(hud()); }, 5.0);
+  // Both sit at the table and eat.
+  co_await tap_at(app.engine().world_to_screen(AreaView::tile_to_world({4, 5})));
+  ok = co_await until([this] { return hud()->player()->is_resting() == "sit"; }, 15.0);
+  check(ok, "Wren sits down at the table");
+  co_await partner_tap_cell({7, 6});
+  ok = co_await until([this] { return partner_hud()->player()->is_resting() == "sit"; }, 15.0);
+  check(ok, "Bo sits down at the table");
+  co_await press(Key::E);
+  ok = co_await until([this] { return panel_of(hud()) && panel_of(hud())->name() == "EatPanel"; }, 5.0);
+  if (!check(ok, "Interact while seated opens the eat panel")) co_return;
+  co_await click(find_button(panel_of(hud())->body->find_child("Food_turnip_soup"), "Eat"));
+  co_await partner_press(Key::E);
+  ok = co_await until([this] { return panel_of(partner_hud()) && panel_of(partner_hud())->name() == "EatPanel"; }, 5.0);
+  if (!check(ok, "Bo's Interact opens the eat panel")) co_return;
+  // Bo has whatever else the bag holds.
+  co_await partner_click(find_button(panel_of(partner_hud())->body, "Eat"));
+  ok = co_await until([this] { return partner_shows("Dinner together", true); }, 15.0);
+  check(ok, "the second to eat sees \"Dinner together\"");
+  ok = co_await until([this] { return shows("Dinner together", true); }, 15.0);
+  check(ok, "the first sees \"Dinner together\" too");
+  // Once the toasts have gone from over the table.
+  co_await seconds(4.5);
+  shot("dinner_together");
+  check(co_await until([this] { return same_synergy(); }, 15.0), "both mirrors show the same synergy after dinner");
+  // Up from the table.
+  const std::vector<Key> right{Key::Right};
+  co_await hold(right, 0.2);
+  _b_engine->push_input(InputEvent::key_down(Key::Left));
+  co_await seconds(0.2);
+  _b_engine->push_input(InputEvent::key_up(Key::Left));
+  co_await until([this] { return hud()->player()->is_resting().empty() && partner_hud()->player()->is_resting().empty(); }, 5.0);
 }
 
 Task<void> CoupleDayRun::chat() {
@@ -493,6 +593,8 @@ Task<void> CoupleDayRun::script() {
   co_await kiss();
   co_await nap();
   co_await hands_through_doors();
+  co_await cook_and_eat();
+  co_await hands_to_farm();
   co_await chat();
   co_await note();
   co_await helped_up();

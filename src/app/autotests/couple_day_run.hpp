@@ -47,6 +47,7 @@ class CoupleDayRun : public Autotest {
   Task<void> partner_click(ui::Control* c);
   Task<void> partner_press(Key k);
   Task<void> partner_type(const std::string& text);
+  Task<void> partner_tap_cell(Cell cell);
   bool partner_shows(const std::string& text, bool partial = false) const;
   GameUI* partner_hud() const;
   WorldRoot* partner_root() const;
@@ -61,6 +62,8 @@ class CoupleDayRun : public Autotest {
   // --- the moments ---
   Task<void> kiss();
   Task<void> hands_through_doors();
+  Task<void> cook_and_eat();
+  Task<void> hands_to_farm();
   Task<void> chat();
   Task<void> nap();
   Task<void> note();
