@@ -15,25 +15,13 @@
 #include "farming/plot_node.hpp"
 #include "networking/local_backend.hpp"
 #include "networking/net.hpp"
+#include "support/packaged_docs.hpp"
 #include "support/world_fixture.hpp"
 
 namespace tw {
 namespace {
 
 constexpr double kServerTime = 1767261600.0;  // frozen: 2026-01-01 10:00 UTC
-
-std::map<std::string, Json> packaged_docs() {
-  std::map<std::string, Json> docs;
-  const std::filesystem::path root(TANSY_SOURCE_DIR);
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root / "data")) {
-    if (!e.is_regular_file() || e.path().extension() != ".json") continue;
-    std::string text;
-    Json doc;
-    if (read_text_file(e.path().string(), text) && parse_json(text, doc))
-      docs[std::filesystem::relative(e.path(), root).generic_string()] = doc;
-  }
-  return docs;
-}
 
 Task<void> finish(Task<Json> call, Json* out, bool* done) {
   *out = co_await call;
@@ -42,7 +30,7 @@ Task<void> finish(Task<Json> call, Json* out, bool* done) {
 
 class GardenDay : public ::testing::Test {
  protected:
-  GardenDay() : f({}, packaged_docs()) {
+  GardenDay() : f({}, testing::packaged_docs()) {
     ConfigInput in;
     in.getenv = [](const std::string&) { return std::optional<std::string>(); };
     config = std::make_unique<Config>(in);
