@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/app.hpp"
+#include "app/autotests/animal_day_run.hpp"
 #include "app/autotests/area_tour.hpp"
 #include "app/autotests/couple_day_run.hpp"
 #include "app/autotests/entry_flow.hpp"
@@ -32,6 +33,7 @@ void register_autotests() {
   add<HouseDayRun>("house_day");
   add<HouseChoresRun>("house_chores");
   add<CoupleDayRun>("couple_day");
+  add<AnimalDayRun>("animal_day");
 }
 
 }  // namespace tw

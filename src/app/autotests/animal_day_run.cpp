@@ -1,0 +1,346 @@
+#include "app/autotests/animal_day_run.hpp"
+
+#include <cmath>
+#include <vector>
+
+#include "app/app.hpp"
+#include "characters/player_character.hpp"
+#include "core/clock.hpp"
+#include "core/game_data.hpp"
+#include "core/rules/game_rules.hpp"
+#include "core/world.hpp"
+#include "engine/engine.hpp"
+#include "networking/net.hpp"
+#include "ui/hud/game_ui.hpp"
+#include "ui/interface_link.hpp"
+#include "ui/panels/game_panel.hpp"
+#include "ui/widgets/button.hpp"
+#include "world/area_dressing.hpp"
+#include "world/area_view.hpp"
+#include "world/fence_gate.hpp"
+#include "world/world_root.hpp"
+
+namespace tw {
+
+namespace {
+
+struct Side {
+  Cell step;  // from the board to where the player stands
+  Key face;   // the key that turns the player toward the board
+};
+const Side kSides[] = {{{0, 1}, Key::Up}, {{-1, 0}, Key::D}, {{1, 0}, Key::A}, {{0, -1}, Key::Down}};
+
+GamePanel* panel() {
+  GameUI* h = GameUI::instance.get();
+  return h ? h->current_panel() : nullptr;
+}
+
+std::string panel_name() {
+  GamePanel* p = panel();
+  return p ? p->name() : "";
+}
+
+ui::Button* find_button(Node* n, const std::string& name) {
+  if (!n || n->is_queued_for_deletion()) return nullptr;
+  if (auto* b = dynamic_cast<ui::Button*>(n); b && n->name() == name) return b;
+  for (const auto& c : n->children())
+    if (ui::Button* b = find_button(c.get(), name)) return b;
+  return nullptr;
+}
+
+ui::Button* panel_button(const std::string& name) {
+  GamePanel* p = panel();
+  return p ? find_button(p->body, name) : nullptr;
+}
+
+Cell board_cell(const AreaView* a, const std::string& action) {
+  for (const Json& b : jarr(a->def.raw, "interactables"))
+    if (jstr(b, "action") == action) return {jint(b, "x"), jint(b, "y")};
+  return {-1, -1};
+}
+
+std::string first_of(const World& w, const std::string& species) {
+  for (const Json& a : w.animals())
+    if (jstr(a, "species") == species) return jstr(a, "id");
+  return "";
+}
+
+}  // namespace
+
+Task<Json> AnimalDayRun::debug(Json payload) { co_return co_await app.net().action("debug", std::move(payload), true); }
+
+AreaView* AnimalDayRun::area() const { return _root ? _root->area() : nullptr; }
+
+Task<bool> AnimalDayRun::walk_to(Cell cell, double timeout) {
+  const Vec2 spot = AreaView::tile_to_world(cell);
+  const double end = app.run_time() + timeout;
+  while (app.run_time() < end) {
+    PlayerCharacter* p = _root ? _root->player() : nullptr;
+    if (!p) co_return false;
+    if (p->position().distance_to(spot) <= 4.0f) co_return true;
+    // Something the click found instead of the ground (a pet in the way): closed again.
+    if (app.ui_link().modal_open()) {
+      co_await press(Key::Escape);
+      co_await seconds(0.3);
+    }
+    const Vec2 vp = app.engine().viewport_size();
+    const Vec2 at = app.engine().world_to_screen(spot);
+    if (at.x > 24 && at.y > 80 && at.x < vp.x - 24 && at.y < vp.y - 100) {
+      co_await click_at(at);
+      co_await until([&] { return !_root->player() || _root->player()->path().empty(); }, 12.0);
+      co_await frames(2);
+      if (_root->player() && _root->player()->position().distance_to(spot) > 4.0f) {
+        // No path there (or it ended short): a step by the keys before the next click.
+        const Vec2 d = spot - _root->player()->position();
+        const std::vector<Key> keys{std::fabs(d.x) > std::fabs(d.y) ? (d.x > 0 ? Key::Right : Key::Left)
+                                                                    : (d.y > 0 ? Key::Down : Key::Up)};
+        co_await hold(keys, 0.1);
+      }
+    } else {
+      const Vec2 d = spot - p->position();
+      std::vector<Key> keys;
+      if (std::fabs(d.x) > 8.0f) keys.push_back(d.x > 0 ? Key::Right : Key::Left);
+      if (std::fabs(d.y) > 8.0f) keys.push_back(d.y > 0 ? Key::Down : Key::Up);
+      co_await hold(keys, 0.25);
+    }
+  }
+  PlayerCharacter* p = _root ? _root->player() : nullptr;
+  co_return p && p->position().distance_to(spot) <= 4.0f;
+}
+
+Task<bool> AnimalDayRun::use_from(Cell stand, Key face, const std::string& what) {
+  if (!check(co_await walk_to(stand), what + ": the player walks there")) co_return false;
+  const std::vector<Key> keys{face};
+  co_await hold(keys, 0.05);
+  co_await seconds(0.3);
+  co_await press(Key::E);
+  co_await seconds(0.2);
+  co_return true;
+}
+
+Task<bool> AnimalDayRun::use_board(Cell board, const std::string& what) {
+  AreaView* a = area();
+  if (!a) co_return false;
+  for (const Side& s : kSides)
+    if (a->reachable().contains(board + s.step)) co_return co_await use_from(board + s.step, s.face, what);
+  check(false, what + ": there is ground beside it");
+  co_return false;
+}
+
+Task<bool> AnimalDayRun::leave_for(const std::string& to, Cell near_exit, Key toward) {
+  co_await walk_to(near_exit);
+  const std::vector<Key> keys{toward};
+  const double end = app.run_time() + 15.0;
+  while (app.run_time() < end && !(area() && area()->key == to && !_root->travelling())) co_await hold(keys, 0.2);
+  const bool there = co_await until([&] { return area() && area()->key == to && !_root->travelling(); }, 10.0);
+  co_await seconds(0.5);
+  co_return check(there, "the way leads to the " + to);
+}
+
+Task<bool> AnimalDayRun::care_panel(const std::string& id) {
+  if (panel()) {
+    co_await press(Key::Escape);
+    co_await until([] { return panel() == nullptr; }, 3.0);
+  }
+  const Cell trough = board_cell(area(), "trough");
+  if (!co_await use_board(trough, "the water trough")) co_return false;
+  if (!check(co_await until([] { return panel_name() == "AnimalListPanel"; }, 4.0), "the trough opens its animal list"))
+    co_return false;
+  co_await seconds(0.3);
+  ui::Button* b = panel_button("Care_" + id);
+  if (!check(b != nullptr, "the trough lists the animal with \"Care\"")) co_return false;
+  co_await click_at(b->global_rect().center());
+  const bool open = co_await until([] { return panel_name() == "AnimalPanel"; }, 3.0);
+  co_await seconds(0.3);
+  co_return check(open, "\"Care\" opens the animal's care panel");
+}
+
+Task<bool> AnimalDayRun::care(const std::string& button, const std::string& what) {
+  ui::Button* b = panel_button(button);
+  if (!check(b != nullptr && !b->disabled(), what + ": the button is there and enabled")) co_return false;
+  co_await click_at(b->global_rect().center());
+  co_return check(co_await until([] { return panel() == nullptr; }, 8.0), what + ": the panel hides, the work is done");
+}
+
+Task<bool> AnimalDayRun::buy(const std::string& offer, const std::string& what) {
+  GamePanel* p = panel();
+  Node* row = p ? p->body->find_child("Offer_" + offer) : nullptr;
+  ui::Button* b = row ? find_button(row, "Buy") : nullptr;
+  if (!check(b != nullptr && !b->disabled(), "the general store offers " + what)) co_return false;
+  // Offers further down the list: the player drags the list up until it shows.
+  if (auto* scroller = dynamic_cast<ui::Control*>(p->body->parent())) {
+    for (int i = 0; i < 40 && !scroller->global_rect().grow(-4.0f).has_point(b->global_rect().center()); ++i) {
+      const Vec2 c = scroller->global_rect().center();
+      co_await drag(c + Vec2{0, 40}, c - Vec2{0, 40}, 0.3);
+      co_await seconds(0.2);
+    }
+  }
+  co_await click_at(b->global_rect().center());
+  co_await seconds(0.3);
+  co_return true;
+}
+
+Task<bool> AnimalDayRun::toggle_gate(bool open) {
+  FenceGate* gate = area() && area()->dressing ? area()->dressing->gate() : nullptr;
+  if (!check(gate != nullptr, "the pen has its gate")) co_return false;
+  const Cell at = gate->cell();
+  co_await walk_to({at.x - 2, at.y});
+  // A tap on the gate uses it even with a hen in the arms (E would put the hen down).
+  co_await tap_at(app.engine().world_to_screen(AreaView::tile_to_world(at)));
+  co_return check(co_await until([&] { return jbool(app.world().farm(), "gate_open", !open) == open; }, 8.0),
+                  open ? "the gate opens" : "the gate closes");
+}
+
+Task<bool> AnimalDayRun::put_in_pen(const std::string& id) {
+  if (!co_await toggle_gate(true)) co_return false;
+  co_await seconds(0.3);
+  FenceGate* gate = area()->dressing->gate();
+  const Cell at = gate ? gate->cell() : Cell{23, 4};
+  const Cell inside{at.x + 1, at.y};
+  if (!co_await use_from(at, Key::D, "the open gate")) co_return false;
+  const bool placed = co_await until(
+      [&] {
+        const Json& a = app.world().animal(id);
+        return jint(a, "home_x", -1) == inside.x && jint(a, "home_y", -1) == inside.y;
+      },
+      6.0);
+  check(placed, "E puts the hen down inside the pen");
+  const std::string name = jstr(app.world().animal(id), "name");
+  check(co_await until([&] { return shows(name + " is back in the pen.", true); }, 4.0),
+        "the toast says \"" + name + " is back in the pen.\"");
+  co_await seconds(0.3);
+  shot("in_the_pen");
+  co_await walk_to({at.x - 2, at.y});
+  co_await toggle_gate(false);
+  co_return placed;
+}
+
+Task<void> AnimalDayRun::script() {
+  if (!co_await found_new_world()) co_return;
+  Json coins = Json::object();
+  coins["op"] = "add_coins";
+  coins["amount"] = 2000;
+  check(jbool(co_await debug(coins), "ok"), "the developer tool adds coins");
+  Json fence = Json::object();
+  fence["op"] = "add_feature";
+  fence["feature"] = "fence";
+  check(jbool(co_await debug(fence), "ok"), "the developer tool builds the pen's fence");
+  Json dry = Json::object();
+  dry["op"] = "set_weather";
+  dry["weather"] = "sunny";
+  dry["seconds"] = 86400;
+  check(jbool(co_await debug(dry), "ok"), "the developer tool keeps the sky dry");
+
+  Ref<WorldRoot> root(app.open_world_scene());
+  _root = root.get();
+  if (!check(co_await until([&] { return GameUI::instance && root && root->player() && area(); }, 5.0),
+             "the world opens"))
+    co_return;
+  root->travel("farm", "default");
+  if (!check(co_await until([&] { return root && !root->travelling() && area() && area()->key == "farm"; }, 5.0),
+             "on the farm"))
+    co_return;
+  co_await seconds(0.5);
+
+  // To town by the east road, to the general store's counter.
+  if (!co_await leave_for("town", {33, 11}, Key::Right)) co_return;
+  if (!co_await use_board(board_cell(area(), "shop"), "the general store's counter")) co_return;
+  if (!check(co_await until([] { return panel_name() == "ShopPanel"; }, 4.0), "the counter opens the general store"))
+    co_return;
+  co_await seconds(0.3);
+  shot("general_store");
+  const int64_t feed = app.world().qty("chicken_feed");
+  co_await buy("gs_chicken_feed", "chicken feed");
+  check(co_await until([&] { return app.world().qty("chicken_feed") == feed + 1; }, 5.0), "Buy buys a bag of feed");
+  co_await buy("gs_chicken", "a hen");
+  check(co_await until([&] { return !first_of(app.world(), "chicken").empty(); }, 5.0), "Buy brings a hen home");
+  co_await buy("gs_dog", "a dog");
+  check(co_await until([&] { return !first_of(app.world(), "dog").empty(); }, 5.0), "Buy brings a dog home");
+  const std::string hen = first_of(app.world(), "chicken");
+  const std::string dog = first_of(app.world(), "dog");
+  if (!check(!hen.empty() && !dog.empty(), "the hen and the dog are in the world")) co_return;
+  const std::string name = jstr(app.world().animal(hen), "name");
+  co_await press(Key::Escape);
+  co_await until([] { return panel() == nullptr; }, 3.0);
+  if (!co_await leave_for("farm", {1, 12}, Key::Left)) co_return;
+  co_await seconds(1.0);
+  shot("farm_with_animals");
+
+  // The new hen goes into the pen: picked up from its care panel, carried through the gate.
+  if (!co_await care_panel(hen)) co_return;
+  check(shows(name + " the chicken"), "the care panel names the hen");
+  check(shows("Hungry: feed to start the next egg"), "a new hen is hungry");
+  shot("care_panel");
+  if (!co_await care("PickUp", "Pick up")) co_return;
+  check(root->player()->carrying_animal == hen, "the player carries the hen");
+  co_await seconds(0.3);
+  shot("carrying");
+  if (!co_await put_in_pen(hen)) co_return;
+
+  // Feed, water, pet.
+  if (co_await care_panel(hen) && co_await care("Feed", "Feed"))
+    check(co_await until([&] { return jget(app.world().animal(hen), "fed_at").is_number(); }, 4.0) &&
+              app.world().qty("chicken_feed") == feed,
+          "Feed feeds the hen one bag of feed");
+  if (jint(app.world().me(), "water") <= 0) {
+    co_await use_board(board_cell(area(), "well"), "the well");
+    check(co_await until([&] { return jint(app.world().me(), "water") > 0; }, 5.0), "the can is filled at the well");
+  }
+  const int64_t can = jint(app.world().me(), "water");
+  if (co_await care_panel(hen)) {
+    check(shows("Thirsty: needs water before the egg is ready"), "a fed hen waits for water");
+    if (co_await care("Water", "Water"))
+      check(co_await until([&] { return jint(app.world().me(), "water") == can - 1; }, 4.0),
+            "Water waters the hen from the can");
+  }
+  if (co_await care_panel(hen) && co_await care("Pet", "Pet"))
+    check(co_await until([&] { return shows(name + " loved that.", true); }, 4.0), "the hen loved the petting");
+  co_await seconds(0.5);
+  shot("cared_for");
+
+  // Time moves on until the egg is laid; Collect puts it in the bag.
+  const AnimalDefinition* chicken = app.data().animals.find("chicken");
+  Json later = Json::object();
+  later["op"] = "advance_time";
+  later["seconds"] = int64_t(double(chicken ? chicken->production_seconds : 7200) * 1.2) + 60;
+  check(jbool(co_await debug(later), "ok"), "the developer tool moves time on");
+  const int64_t eggs = app.world().qty("egg");
+  if (co_await care_panel(hen)) {
+    check(shows("Ready to collect egg!"), "the care panel says the egg is ready");
+    shot("egg_ready");
+    if (co_await care("Collect", "Collect"))
+      check(co_await until([&] { return app.world().qty("egg") > eggs; }, 4.0), "Collect puts the egg in the bag");
+  }
+
+  // Carried out onto the grass and back into the pen.
+  if (!co_await care_panel(hen) || !co_await care("PickUp", "Pick up")) co_return;
+  const Cell grass{22, 9};
+  co_await use_from({grass.x - 1, grass.y}, Key::D, "the grass beside the trough");
+  check(co_await until(
+            [&] {
+              const Json& a = app.world().animal(hen);
+              return jint(a, "home_x", -1) == grass.x && jint(a, "home_y", -1) == grass.y;
+            },
+            6.0),
+        "E puts the hen down on the grass");
+  check(root->player()->carrying_animal.empty(), "the player's arms are free");
+  co_await seconds(0.5);
+  shot("hen_on_the_grass");
+  if (!co_await care_panel(hen) || !co_await care("PickUp", "Pick up")) co_return;
+  co_await put_in_pen(hen);
+
+  // Night falls over the pen.
+  const GameTime now = app.clock().game_time();
+  double to_night = (22.0 * 60.0 - now.minutes) * app.data().cfg("clock.real_seconds_per_game_day", 1800.0) / 1440.0;
+  if (to_night < 0) to_night += app.data().cfg("clock.real_seconds_per_game_day", 1800.0);
+  Json night = Json::object();
+  night["op"] = "advance_time";
+  night["seconds"] = int64_t(to_night);
+  check(jbool(co_await debug(night), "ok"), "the hour moves on to the night");
+  check(co_await until([&] { return app.clock().is_night(); }, 5.0), "the clock shows the night");
+  co_await walk_to({21, 8});
+  co_await seconds(2.0);
+  shot("pen_at_night");
+}
+
+}  // namespace tw
