@@ -12,6 +12,7 @@
 #include "engine/engine.hpp"
 #include "networking/net.hpp"
 #include "ui/widgets/control.hpp"
+#include "ui/widgets/scroll_container.hpp"
 #include "world/area_view.hpp"
 #include "world/world_root.hpp"
 
@@ -145,6 +146,18 @@ Task<bool> Autotest::click_text(const std::string& text, double timeout, bool pa
 Task<void> Autotest::type(const std::string& text) {
   app.engine().push_input(InputEvent::text_input(text));
   co_await frames(1);
+}
+
+Task<void> Autotest::scroll_into_view(ui::Control* c) {
+  ui::Control* scroller = nullptr;
+  for (Node* n = c ? c->parent() : nullptr; n && !scroller; n = n->parent())
+    scroller = dynamic_cast<ui::ScrollContainer*>(n);
+  if (!scroller) co_return;
+  for (int i = 0; i < 40 && !scroller->global_rect().grow(-4.0f).has_point(c->global_rect().center()); ++i) {
+    const Vec2 mid = scroller->global_rect().center();
+    co_await drag(mid + Vec2{0, 40}, mid - Vec2{0, 40}, 0.3);
+    co_await seconds(0.2);
+  }
 }
 
 // Visible controls with a text, in scene order; a hidden item hides everything under it.

@@ -54,6 +54,8 @@ class Autotest : public Node {
   // Waits for a visible control showing `text` and clicks its centre; false when none shows.
   Task<bool> click_text(const std::string& text, double timeout = 5.0, bool partial = false);
   Task<void> type(const std::string& text);
+  // Drags the list that holds the control up until the control's centre shows in it.
+  Task<void> scroll_into_view(ui::Control* c);
 
   // --- what the player sees ---
   // The first visible control (in scene order) whose text equals, or contains, `text`.

@@ -3,77 +3,35 @@
 // wallet and bag checked against what the server answers at every trade.
 #include <gtest/gtest.h>
 
-#include <filesystem>
 #include <map>
 #include <string>
 
-#include "core/config.hpp"
-#include "core/paths.hpp"
 #include "core/rules/game_rules.hpp"
 #include "farming/farm_plots.hpp"
 #include "farming/garden_cursor.hpp"
 #include "farming/plot_node.hpp"
-#include "networking/local_backend.hpp"
-#include "networking/net.hpp"
 #include "support/packaged_docs.hpp"
+#include "support/sandbox_game.hpp"
 #include "support/world_fixture.hpp"
 
 namespace tw {
 namespace {
 
-constexpr double kServerTime = 1767261600.0;  // frozen: 2026-01-01 10:00 UTC
-
-Task<void> finish(Task<Json> call, Json* out, bool* done) {
-  *out = co_await call;
-  *done = true;
-}
-
 class GardenDay : public ::testing::Test {
  protected:
-  GardenDay() : f({}, testing::packaged_docs()) {
-    ConfigInput in;
-    in.getenv = [](const std::string&) { return std::optional<std::string>(); };
-    config = std::make_unique<Config>(in);
-    LocalBackendOptions o;
-    o.data_dir = folder.path.string();
-    o.latency_ms = 0;
-    o.server.clock = [] { return kServerTime; };
-    o.server.dev_build = true;
-    auto owned = std::make_unique<LocalBackend>(f.data, o);
-    backend = owned.get();
-    user = jstr(backend->local_session(), "user_id");
-    backend->signed_in_user = [this] { return user; };
-    f.world.set_my_user_id(user);
-    net = std::make_unique<Net>(f.sched, *config, std::move(owned), &f.data);
-    net->attach(&f.world, &f.clock);
-    f.services.net = net.get();
-  }
+  GardenDay() : f({}, testing::packaged_docs()), game(f), net(game.net) {}
   ~GardenDay() override {
     Node* root = f.h.root();
     while (!root->children().empty()) root->remove_child(root->children().back().get());
   }
 
-  Json await(Task<Json> call) {
-    Json out;
-    bool done = false;
-    f.sched.spawn(finish(std::move(call), &out, &done));
-    for (int i = 0; i < 600 && !done; ++i) f.h.step();
-    EXPECT_TRUE(done);
-    return out;
-  }
-  Json act(const std::string& action, Json payload) {
-    Json a = await(net->action(action, std::move(payload)));
-    EXPECT_TRUE(jbool(a, "ok")) << action << ": " << a.dump();
-    return a;
-  }
-  Json debug(Json payload) { return act("debug", std::move(payload)); }
+  Json await(Task<Json> call) { return game.await(std::move(call)); }
+  Json act(const std::string& action, Json payload) { return game.act(action, std::move(payload)); }
+  Json debug(Json payload) { return game.debug(std::move(payload)); }
 
-  testing::TempDir folder;
   test::WorldFixture f;
-  std::unique_ptr<Config> config;
-  LocalBackend* backend = nullptr;
-  std::unique_ptr<Net> net;
-  std::string user;
+  testing::SandboxGame game;
+  std::unique_ptr<Net>& net;
 };
 
 TEST_F(GardenDay, TillPlantWaterHarvestSellAndBuySeedsAsTheServerSays) {

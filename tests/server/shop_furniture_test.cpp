@@ -7,6 +7,7 @@
 #include "core/paths.hpp"
 #include "couple_helper.hpp"
 #include "couple_action_test.hpp"
+#include "support/packaged_docs.hpp"
 
 namespace tw::testing {
 namespace {
@@ -398,23 +399,9 @@ TEST_F(Shop, Pickup) {
 }
 
 
-// The packaged data files, keyed as GameData expects them.
-std::map<std::string, Json> packaged_docs() {
-  std::map<std::string, Json> docs;
-  const std::filesystem::path root = std::filesystem::path(TANSY_SOURCE_DIR);
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root / "data")) {
-    if (!e.is_regular_file() || e.path().extension() != ".json") continue;
-    std::string text;
-    Json doc;
-    if (read_text_file(e.path().string(), text) && parse_json(text, doc))
-      docs[std::filesystem::relative(e.path(), root).generic_string()] = doc;
-  }
-  return docs;
-}
-
 // One couple's first hour on the real data: shopping, decorating, cleaning, a hen, a meal.
 TEST(PackagedData, ACoupleSettlesIn) {
-  auto docs = packaged_docs();
+  auto docs = testing::packaged_docs();
   docs["data/balance.json"]["rate_limit"] = {{"actions_per_10s", 100000}};
   ServerHarness h(docs);
   std::string wid = make_couple(h);

@@ -24,21 +24,14 @@
 #include "networking/net.hpp"
 #include "networking/realtime.hpp"
 #include "networking/relay_socket.hpp"
+#include "support/packaged_docs.hpp"
 
 namespace tw::test {
 
 // Every packaged data file, with the rate limit lifted so a test may act as fast as it likes.
 // (Named apart from the dressing fixture's smaller set: both live in test::.)
 inline std::map<std::string, Json> sandbox_docs() {
-  std::map<std::string, Json> docs;
-  const std::filesystem::path root(TANSY_SOURCE_DIR);
-  for (const auto& e : std::filesystem::recursive_directory_iterator(root / "data")) {
-    if (!e.is_regular_file() || e.path().extension() != ".json") continue;
-    std::string text;
-    Json doc;
-    if (read_text_file(e.path().string(), text) && parse_json(text, doc))
-      docs[std::filesystem::relative(e.path(), root).generic_string()] = doc;
-  }
+  auto docs = testing::packaged_docs();
   docs["data/balance.json"]["rate_limit"] = {{"actions_per_10s", 1000000}};
   return docs;
 }

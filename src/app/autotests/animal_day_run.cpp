@@ -59,6 +59,14 @@ Cell board_cell(const AreaView* a, const std::string& action) {
   return {-1, -1};
 }
 
+// A developer tool operation with its one value.
+Json dev_op(const std::string& op, const std::string& key, Json value) {
+  Json j = Json::object();
+  j["op"] = op;
+  j[key] = std::move(value);
+  return j;
+}
+
 std::string first_of(const World& w, const std::string& species) {
   for (const Json& a : w.animals())
     if (jstr(a, "species") == species) return jstr(a, "id");
@@ -86,15 +94,17 @@ Task<bool> AnimalDayRun::walk_to(Cell cell, double timeout) {
     const Vec2 vp = app.engine().viewport_size();
     const Vec2 at = app.engine().world_to_screen(spot);
     if (at.x > 24 && at.y > 80 && at.x < vp.x - 24 && at.y < vp.y - 100) {
+      const Vec2 from = p->position();
       co_await click_at(at);
       co_await until([&] { return !_root->player() || _root->player()->path().empty(); }, 12.0);
       co_await frames(2);
-      if (_root->player() && _root->player()->position().distance_to(spot) > 4.0f) {
-        // No path there (or it ended short): a step by the keys before the next click.
-        const Vec2 d = spot - _root->player()->position();
+      PlayerCharacter* q = _root->player();
+      if (q && q->position().distance_to(spot) > 4.0f) {
+        // The click found no way there (or something on the screen took it): a few steps by the keys.
+        const Vec2 d = spot - q->position();
         const std::vector<Key> keys{std::fabs(d.x) > std::fabs(d.y) ? (d.x > 0 ? Key::Right : Key::Left)
                                                                     : (d.y > 0 ? Key::Down : Key::Up)};
-        co_await hold(keys, 0.1);
+        co_await hold(keys, q->position().distance_to(from) < 1.0f ? 0.4 : 0.1);
       }
     } else {
       const Vec2 d = spot - p->position();
@@ -167,14 +177,7 @@ Task<bool> AnimalDayRun::buy(const std::string& offer, const std::string& what) 
   Node* row = p ? p->body->find_child("Offer_" + offer) : nullptr;
   ui::Button* b = row ? find_button(row, "Buy") : nullptr;
   if (!check(b != nullptr && !b->disabled(), "the general store offers " + what)) co_return false;
-  // Offers further down the list: the player drags the list up until it shows.
-  if (auto* scroller = dynamic_cast<ui::Control*>(p->body->parent())) {
-    for (int i = 0; i < 40 && !scroller->global_rect().grow(-4.0f).has_point(b->global_rect().center()); ++i) {
-      const Vec2 c = scroller->global_rect().center();
-      co_await drag(c + Vec2{0, 40}, c - Vec2{0, 40}, 0.3);
-      co_await seconds(0.2);
-    }
-  }
+  co_await scroll_into_view(b);
   co_await click_at(b->global_rect().center());
   co_await seconds(0.3);
   co_return true;
@@ -217,17 +220,10 @@ Task<bool> AnimalDayRun::put_in_pen(const std::string& id) {
 
 Task<void> AnimalDayRun::script() {
   if (!co_await found_new_world()) co_return;
-  Json coins = Json::object();
-  coins["op"] = "add_coins";
-  coins["amount"] = 2000;
-  check(jbool(co_await debug(coins), "ok"), "the developer tool adds coins");
-  Json fence = Json::object();
-  fence["op"] = "add_feature";
-  fence["feature"] = "fence";
-  check(jbool(co_await debug(fence), "ok"), "the developer tool builds the pen's fence");
-  Json dry = Json::object();
-  dry["op"] = "set_weather";
-  dry["weather"] = "sunny";
+  check(jbool(co_await debug(dev_op("add_coins", "amount", 2000)), "ok"), "the developer tool adds coins");
+  check(jbool(co_await debug(dev_op("add_feature", "feature", "fence")), "ok"),
+        "the developer tool builds the pen's fence");
+  Json dry = dev_op("set_weather", "weather", "sunny");
   dry["seconds"] = 86400;
   check(jbool(co_await debug(dry), "ok"), "the developer tool keeps the sky dry");
 
@@ -241,6 +237,8 @@ Task<void> AnimalDayRun::script() {
              "on the farm"))
     co_return;
   co_await seconds(0.5);
+  // The player knows the way around: the tutorial is skipped.
+  if (shows("Skip")) co_await click_text("Skip");
 
   // To town by the east road, to the general store's counter.
   if (!co_await leave_for("town", {33, 11}, Key::Right)) co_return;
@@ -300,10 +298,8 @@ Task<void> AnimalDayRun::script() {
 
   // Time moves on until the egg is laid; Collect puts it in the bag.
   const AnimalDefinition* chicken = app.data().animals.find("chicken");
-  Json later = Json::object();
-  later["op"] = "advance_time";
-  later["seconds"] = int64_t(double(chicken ? chicken->production_seconds : 7200) * 1.2) + 60;
-  check(jbool(co_await debug(later), "ok"), "the developer tool moves time on");
+  const int64_t laying = int64_t(double(chicken ? chicken->production_seconds : 7200) * 1.2) + 60;
+  check(jbool(co_await debug(dev_op("advance_time", "seconds", laying)), "ok"), "the developer tool moves time on");
   const int64_t eggs = app.world().qty("egg");
   if (co_await care_panel(hen)) {
     check(shows("Ready to collect egg!"), "the care panel says the egg is ready");
@@ -333,10 +329,8 @@ Task<void> AnimalDayRun::script() {
   const GameTime now = app.clock().game_time();
   double to_night = (22.0 * 60.0 - now.minutes) * app.data().cfg("clock.real_seconds_per_game_day", 1800.0) / 1440.0;
   if (to_night < 0) to_night += app.data().cfg("clock.real_seconds_per_game_day", 1800.0);
-  Json night = Json::object();
-  night["op"] = "advance_time";
-  night["seconds"] = int64_t(to_night);
-  check(jbool(co_await debug(night), "ok"), "the hour moves on to the night");
+  check(jbool(co_await debug(dev_op("advance_time", "seconds", int64_t(to_night))), "ok"),
+        "the hour moves on to the night");
   check(co_await until([&] { return app.clock().is_night(); }, 5.0), "the clock shows the night");
   co_await walk_to({21, 8});
   co_await seconds(2.0);

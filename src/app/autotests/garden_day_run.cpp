@@ -188,13 +188,7 @@ Task<void> GardenDayRun::script() {
   if (Node* row = hud->current_panel()->body->find_child("Offer_ss_tomato")) buy = find_button(row, "Buy");
   if (!check(buy != nullptr && !buy->disabled(), "the seed store offers tomato seeds")) co_return;
   // The offer lies further down the list: drag the list up until it shows.
-  if (auto* scroller = dynamic_cast<ui::Control*>(hud->current_panel()->body->parent())) {
-    for (int i = 0; i < 30 && !scroller->global_rect().grow(-4.0f).has_point(buy->global_rect().center()); ++i) {
-      const Vec2 c = scroller->global_rect().center();
-      co_await drag(c + Vec2{0, 40}, c - Vec2{0, 40}, 0.3);
-      co_await seconds(0.2);
-    }
-  }
+  co_await scroll_into_view(buy);
   const int64_t seeds = app.world().qty("seed_tomato");
   co_await click_at(buy->global_rect().center());
   check(co_await until([&] { return app.world().qty("seed_tomato") == seeds + 1; }, 5.0), "Buy buys one packet");

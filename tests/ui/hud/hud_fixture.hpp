@@ -108,7 +108,9 @@ inline std::map<std::string, Json> hud_areas() {
 
 class HudTest : public ::testing::Test {
  protected:
-  explicit HudTest(std::map<std::string, Json> docs = {}) : f(hud_areas(), std::move(docs)) {
+  // No areas: the documents' own areas (the packaged ones, say).
+  explicit HudTest(std::map<std::string, Json> docs = {}, const std::map<std::string, Json>& areas = hud_areas())
+      : f(areas, std::move(docs)) {
     f.services.ui_link = &ui;
     f.use_settings();
     rt = std::make_unique<Realtime>("A", true, RealtimeHooks{}, nullptr, nullptr);

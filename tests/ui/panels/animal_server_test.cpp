@@ -7,32 +7,17 @@
 #include <optional>
 #include <string>
 
-#include "core/config.hpp"
 #include "core/rules/game_rules.hpp"
-#include "multiplayer/partner.hpp"
-#include "networking/local_backend.hpp"
-#include "networking/net.hpp"
-#include "networking/realtime.hpp"
 #include "support/packaged_docs.hpp"
-#include "support/world_fixture.hpp"
+#include "support/sandbox_game.hpp"
 #include "ui/hud/game_ui.hpp"
 #include "ui/hud/hud_fixture.hpp"
-#include "ui/panels/animal_panel.hpp"
 #include "ui/panels/animal_panels.hpp"
-#include "ui/ui_kit.hpp"
-#include "ui/ui_theme.hpp"
 #include "ui/widgets/button.hpp"
 #include "world/world_root.hpp"
 
 namespace tw {
 namespace {
-
-constexpr double kServerTime = 1767261600.0;  // frozen: 2026-01-01 10:00 UTC
-
-Task<void> finish(Task<Json> call, Json* out, bool* done) {
-  *out = co_await call;
-  *done = true;
-}
 
 struct ServerUi : uitest::HudStandIn {
   std::vector<std::string> successes, warnings;
@@ -40,62 +25,22 @@ struct ServerUi : uitest::HudStandIn {
   void warn(const std::string& text, const std::string&) override { warnings.push_back(text); }
 };
 
-class AnimalServerTest : public ::testing::Test {
+class AnimalServerTest : public uitest::HudTest {
  protected:
-  AnimalServerTest() : f({}, testing::packaged_docs()) {
+  AnimalServerTest() : HudTest(testing::packaged_docs(), {}), game(f) {
     for (const GameUI::PanelEntry& e : GameUI::PANELS()) _old.emplace_back(e.key, e.make);
     register_animal_panels();
-    f.services.ui_link = &ui;
-    f.use_settings();
-    ConfigInput in;
-    in.getenv = [](const std::string&) { return std::optional<std::string>(); };
-    config = std::make_unique<Config>(in);
-    LocalBackendOptions o;
-    o.data_dir = folder.path.string();
-    o.latency_ms = 0;
-    o.server.clock = [] { return kServerTime; };
-    o.server.dev_build = true;
-    auto owned = std::make_unique<LocalBackend>(f.data, o);
-    user = jstr(owned->local_session(), "user_id");
-    owned->signed_in_user = [this] { return user; };
-    f.world.set_my_user_id(user);
-    net = std::make_unique<Net>(f.sched, *config, std::move(owned), &f.data);
-    net->attach(&f.world, &f.clock);
-    f.services.net = net.get();
-    rt = std::make_unique<Realtime>("A", true, RealtimeHooks{}, nullptr, nullptr);
-    partner = std::make_unique<Partner>(f.data, f.world, f.clock, *rt, PartnerHooks{});
-    f.services.realtime = rt.get();
-    f.services.partner = partner.get();
-    ui::Theme::set_project_default(UITheme::build(false));
-    UIKit::Services kit;
-    kit.reduced_motion = [] { return true; };
-    kit.textures = &f.h.engine().textures();
-    UIKit::set_services(kit);
+    f.services.ui_link = &link;
   }
   ~AnimalServerTest() override {
-    Node* root = f.h.root();
-    while (!root->children().empty()) root->remove_child(root->children().back().get());
-    ui::Theme::set_project_default(nullptr);
-    UIKit::set_services({});
     for (auto& [key, make] : _old) GameUI::register_panel(key, make);
   }
 
-  Json await(Task<Json> call) {
-    Json out;
-    bool done = false;
-    f.sched.spawn(finish(std::move(call), &out, &done));
-    for (int i = 0; i < 600 && !done; ++i) f.h.step();
-    EXPECT_TRUE(done);
-    return out;
-  }
-  Json act(const std::string& action, Json payload) {
-    Json a = await(net->action(action, std::move(payload)));
-    EXPECT_TRUE(jbool(a, "ok")) << action << ": " << a.dump();
-    return a;
-  }
-  Json debug(Json payload) { return act("debug", std::move(payload)); }
+  Json await(Task<Json> call) { return game.await(std::move(call)); }
+  Json act(const std::string& action, Json payload) { return game.act(action, std::move(payload)); }
+  Json debug(Json payload) { return game.debug(std::move(payload)); }
   void sync() {
-    const Json state = await(net->get_world_state());
+    const Json state = await(game.net->get_world_state());
     ASSERT_TRUE(jbool(state, "ok"));
     f.world.apply_full(jget(state, "state"));
     f.h.step(2);
@@ -144,25 +89,17 @@ class AnimalServerTest : public ::testing::Test {
     f.h.advance(0.5);
   }
 
-  testing::TempDir folder;
-  test::WorldFixture f;
-  ServerUi ui;
-  std::unique_ptr<Config> config;
-  std::unique_ptr<Net> net;
-  std::unique_ptr<Realtime> rt;
-  std::unique_ptr<Partner> partner;
-  std::string user;
+  testing::SandboxGame game;
+  ServerUi link;
   std::string hen_id;
-  WorldRoot* root = nullptr;
-  GameUI* hud = nullptr;
 
  private:
   std::vector<std::pair<std::string, GameUI::PanelFactory>> _old;
 };
 
 TEST_F(AnimalServerTest, AHenBoughtFedWateredAndCollectedFromThenCarriedOutAndBackIntoThePen) {
-  ASSERT_TRUE(jbool(await(net->save_character("Ann", Json::object())), "ok"));
-  ASSERT_TRUE(jbool(await(net->create_world("Our Place")), "ok"));
+  ASSERT_TRUE(jbool(await(game.net->save_character("Ann", Json::object())), "ok"));
+  ASSERT_TRUE(jbool(await(game.net->create_world("Our Place")), "ok"));
   sync();
   debug({{"op", "add_coins"}, {"amount", 1000}});
   debug({{"op", "add_feature"}, {"feature", "fence"}});
@@ -195,7 +132,7 @@ TEST_F(AnimalServerTest, AHenBoughtFedWateredAndCollectedFromThenCarriedOutAndBa
   care(hen_id, "Water");
   EXPECT_EQ(jint(f.world.me(), "water"), can - 1);
   EXPECT_TRUE(jget(hen(), "watered_at").is_number());
-  EXPECT_TRUE(ui.warnings.empty());
+  EXPECT_TRUE(link.warnings.empty());
 
   // Once its time has come the egg is ready, and collecting puts it in the bag.
   const double production = double(f.data.animals.find("chicken")->production_seconds);
@@ -208,8 +145,8 @@ TEST_F(AnimalServerTest, AHenBoughtFedWateredAndCollectedFromThenCarriedOutAndBa
   const int64_t eggs = f.world.qty("egg");
   care(hen_id, "Collect");
   EXPECT_GT(f.world.qty("egg"), eggs);
-  ASSERT_EQ(ui.successes.size(), 1u);
-  EXPECT_EQ(ui.successes[0], "+" + std::to_string(f.world.qty("egg") - eggs) + " Egg");
+  ASSERT_EQ(link.successes.size(), 1u);
+  EXPECT_EQ(link.successes[0], "+" + std::to_string(f.world.qty("egg") - eggs) + " Egg");
 
   // Carried out of the pen onto the grass, then back in.
   const Rect pen = *Rect::from_list(jget(root->area()->def.raw, "pen_rect"));
@@ -231,7 +168,7 @@ TEST_F(AnimalServerTest, AHenBoughtFedWateredAndCollectedFromThenCarriedOutAndBa
   EXPECT_EQ(jint(hen(), "home_y"), inside.y);
   EXPECT_TRUE(jget(hen(), "escaped_at").is_null());
   bool back = false;
-  for (const auto& t : ui.toasts) back = back || t.text == name + " is back in the pen.";
+  for (const auto& t : link.toasts) back = back || t.text == name + " is back in the pen.";
   EXPECT_TRUE(back);
 }
 
