@@ -3,6 +3,9 @@
 #include <cmath>
 #include <vector>
 
+#include "animals/animal_node.hpp"
+#include "animals/animal_pen.hpp"
+#include "animals/fox_visitor.hpp"
 #include "app/app.hpp"
 #include "characters/player_character.hpp"
 #include "core/clock.hpp"
@@ -10,6 +13,7 @@
 #include "core/rules/game_rules.hpp"
 #include "core/world.hpp"
 #include "engine/engine.hpp"
+#include "engine/scene/scene_tree.hpp"
 #include "networking/net.hpp"
 #include "ui/hud/game_ui.hpp"
 #include "ui/interface_link.hpp"
@@ -75,6 +79,45 @@ std::string first_of(const World& w, const std::string& species) {
 
 }  // namespace
 
+AnimalNode* AnimalDayRun::pen_animal(const std::string& id) const {
+  AnimalPen* pen = area() ? area()->pen : nullptr;
+  return pen ? pen->node(id) : nullptr;
+}
+
+AnimalNode* AnimalDayRun::dog() const {
+  SceneTree* t = tree();
+  for (Node* n : t ? t->nodes_in_group("pet_dog") : std::vector<Node*>{})
+    if (auto* a = dynamic_cast<AnimalNode*>(n); a && !a->is_queued_for_deletion()) return a;
+  return nullptr;
+}
+
+float AnimalDayRun::from_player(const Node2D* n) const {
+  PlayerCharacter* p = _root ? _root->player() : nullptr;
+  return p && n ? p->global_position().distance_to(n->global_position()) : 1e9f;
+}
+
+bool AnimalDayRun::on_open_screen(Vec2 world) const {
+  const Vec2 vp = app.engine().viewport_size();
+  const Vec2 at = app.engine().world_to_screen(world);
+  // Clear of the HUD's pills at the top and its bar at the bottom.
+  return at.x > 24 && at.y > 80 && at.x < vp.x - 24 && at.y < vp.y - 100;
+}
+
+Task<void> AnimalDayRun::clear_of_dog(Vec2 world) {
+  // The dog keeps close to the player, and a click on it opens its panel.
+  co_await until(
+      [&] {
+        AnimalNode* d = dog();
+        return !d || d->global_position().distance_to(world + Vec2{0, 12}) > 24.0f;
+      },
+      4.0);
+}
+
+Task<void> AnimalDayRun::tap_world(Vec2 world) {
+  co_await clear_of_dog(world);
+  co_await tap_at(app.engine().world_to_screen(world));
+}
+
 Task<Json> AnimalDayRun::debug(Json payload) { co_return co_await app.net().action("debug", std::move(payload), true); }
 
 AreaView* AnimalDayRun::area() const { return _root ? _root->area() : nullptr; }
@@ -91,11 +134,10 @@ Task<bool> AnimalDayRun::walk_to(Cell cell, double timeout) {
       co_await press(Key::Escape);
       co_await seconds(0.3);
     }
-    const Vec2 vp = app.engine().viewport_size();
-    const Vec2 at = app.engine().world_to_screen(spot);
-    if (at.x > 24 && at.y > 80 && at.x < vp.x - 24 && at.y < vp.y - 100) {
+    if (on_open_screen(spot)) {
       const Vec2 from = p->position();
-      co_await click_at(at);
+      co_await clear_of_dog(spot);
+      co_await click_at(app.engine().world_to_screen(spot));
       co_await until([&] { return !_root->player() || _root->player()->path().empty(); }, 12.0);
       co_await frames(2);
       PlayerCharacter* q = _root->player();
@@ -131,10 +173,15 @@ Task<bool> AnimalDayRun::use_from(Cell stand, Key face, const std::string& what)
 Task<bool> AnimalDayRun::use_board(Cell board, const std::string& what) {
   AreaView* a = area();
   if (!a) co_return false;
+  const Side* side = nullptr;
   for (const Side& s : kSides)
-    if (a->reachable().contains(board + s.step)) co_return co_await use_from(board + s.step, s.face, what);
-  check(false, what + ": there is ground beside it");
-  co_return false;
+    if (!side && a->reachable().contains(board + s.step)) side = &s;
+  if (!check(side != nullptr, what + ": there is ground beside it")) co_return false;
+  if (!check(co_await walk_to(board + side->step), what + ": the player walks there")) co_return false;
+  // A tap on the board itself: E would use whatever is nearest, and the dog is never far.
+  co_await tap_world(AreaView::tile_to_world(board));
+  co_await seconds(0.4);
+  co_return true;
 }
 
 Task<bool> AnimalDayRun::leave_for(const std::string& to, Cell near_exit, Key toward) {
@@ -153,9 +200,18 @@ Task<bool> AnimalDayRun::care_panel(const std::string& id) {
     co_await until([] { return panel() == nullptr; }, 3.0);
   }
   const Cell trough = board_cell(area(), "trough");
-  if (!co_await use_board(trough, "the water trough")) co_return false;
-  if (!check(co_await until([] { return panel_name() == "AnimalListPanel"; }, 4.0), "the trough opens its animal list"))
-    co_return false;
+  bool listed = false;
+  for (int64_t i = 0; i < 4 && !listed; ++i) {
+    // The dog in front of the trough takes the tap: its panel is closed and the other end tried.
+    if (!co_await use_board({trough.x + i % 2, trough.y}, "the water trough")) co_return false;
+    listed = co_await until([] { return panel_name() == "AnimalListPanel"; }, 4.0);
+    if (!listed && panel()) {
+      co_await press(Key::Escape);
+      co_await until([] { return panel() == nullptr; }, 3.0);
+      co_await seconds(1.0);
+    }
+  }
+  if (!check(listed, "the trough opens its animal list")) co_return false;
   co_await seconds(0.3);
   ui::Button* b = panel_button("Care_" + id);
   if (!check(b != nullptr, "the trough lists the animal with \"Care\"")) co_return false;
@@ -188,10 +244,17 @@ Task<bool> AnimalDayRun::toggle_gate(bool open) {
   if (!check(gate != nullptr, "the pen has its gate")) co_return false;
   const Cell at = gate->cell();
   co_await walk_to({at.x - 2, at.y});
-  // A tap on the gate uses it even with a hen in the arms (E would put the hen down).
-  co_await tap_at(app.engine().world_to_screen(AreaView::tile_to_world(at)));
-  co_return check(co_await until([&] { return jbool(app.world().farm(), "gate_open", !open) == open; }, 8.0),
-                  open ? "the gate opens" : "the gate closes");
+  bool done = false;
+  for (int i = 0; i < 4 && !done; ++i) {
+    // A tap on the gate uses it even with a hen in the arms (E would put the hen down).
+    co_await tap_world(AreaView::tile_to_world(at));
+    done = co_await until([&] { return jbool(app.world().farm(), "gate_open", !open) == open; }, 6.0);
+    if (!done && panel()) {
+      co_await press(Key::Escape);
+      co_await until([] { return panel() == nullptr; }, 3.0);
+    }
+  }
+  co_return check(done, open ? "the gate opens" : "the gate closes");
 }
 
 Task<bool> AnimalDayRun::put_in_pen(const std::string& id) {
@@ -250,19 +313,58 @@ Task<void> AnimalDayRun::script() {
   const int64_t feed = app.world().qty("chicken_feed");
   co_await buy("gs_chicken_feed", "chicken feed");
   check(co_await until([&] { return app.world().qty("chicken_feed") == feed + 1; }, 5.0), "Buy buys a bag of feed");
+  co_await buy("gs_dog_food", "dog food");
+  check(co_await until([&] { return app.world().qty("dog_food") > 0; }, 5.0), "Buy buys a tin of dog food");
   co_await buy("gs_chicken", "a hen");
   check(co_await until([&] { return !first_of(app.world(), "chicken").empty(); }, 5.0), "Buy brings a hen home");
   co_await buy("gs_dog", "a dog");
   check(co_await until([&] { return !first_of(app.world(), "dog").empty(); }, 5.0), "Buy brings a dog home");
   const std::string hen = first_of(app.world(), "chicken");
-  const std::string dog = first_of(app.world(), "dog");
-  if (!check(!hen.empty() && !dog.empty(), "the hen and the dog are in the world")) co_return;
+  const std::string dog_id = first_of(app.world(), "dog");
+  if (!check(!hen.empty() && !dog_id.empty(), "the hen and the dog are in the world")) co_return;
   const std::string name = jstr(app.world().animal(hen), "name");
   co_await press(Key::Escape);
   co_await until([] { return panel() == nullptr; }, 3.0);
   if (!co_await leave_for("farm", {1, 12}, Key::Left)) co_return;
   co_await seconds(1.0);
+
+  // The hen pecks about in the pen with a badge for what it needs; the dog follows the player.
+  check(co_await until([&] { return pen_animal(hen) != nullptr; }, 3.0), "the hen is in the farm's pen");
+  if (AnimalNode* h = pen_animal(hen)) {
+    check(area()->pen->rect.has_point(h->position()), "the hen stands inside the pen");
+    check(!h->badge_icon().empty(), "the hungry, thirsty hen shows a badge (" + h->badge_icon() + ")");
+  }
+  check(co_await until([&] { return dog() != nullptr; }, 3.0), "the dog is on the farm");
+  co_await walk_to({20, 11});
+  check(co_await until([&] { return from_player(dog()) < 90.0f; }, 15.0), "the dog follows the player");
+  co_await walk_to({21, 8});
+  check(co_await until([&] { return from_player(dog()) < 90.0f; }, 15.0), "the dog keeps up across the farm");
+  co_await seconds(1.0);
   shot("farm_with_animals");
+
+  // A tap on the dog opens its care panel; the dog is fed there.
+  bool dog_panel = false;
+  for (int i = 0; i < 6 && !dog_panel; ++i) {
+    // Only where no button of the HUD lies over the dog.
+    co_await until([&] { return dog() && on_open_screen(dog()->global_position() - Vec2{0, 8}); }, 4.0);
+    if (AnimalNode* d = dog()) co_await tap_at(app.engine().world_to_screen(d->global_position() - Vec2{0, 8}));
+    dog_panel = co_await until([] { return panel_name() == "AnimalPanel"; }, 3.0);
+    if (!dog_panel && panel()) {
+      co_await press(Key::Escape);
+      co_await until([] { return panel() == nullptr; }, 3.0);
+    }
+  }
+  if (check(dog_panel, "a tap on the dog opens its care panel")) {
+    co_await seconds(0.3);
+    const std::string dog_name = jstr(app.world().animal(dog_id), "name");
+    check(shows(dog_name + " the dog"), "the panel is the dog's");
+    check(panel_button("Collect") == nullptr && panel_button("PickUp") == nullptr,
+          "a pet offers neither Collect nor Pick up");
+    shot("dog_panel");
+    if (co_await care("Feed", "Feed the dog"))
+      check(co_await until([&] { return jget(app.world().animal(dog_id), "fed_at").is_number(); }, 4.0),
+            "the dog is fed");
+  }
 
   // The new hen goes into the pen: picked up from its care panel, carried through the gate.
   if (!co_await care_panel(hen)) co_return;
@@ -325,16 +427,44 @@ Task<void> AnimalDayRun::script() {
   if (!co_await care_panel(hen) || !co_await care("PickUp", "Pick up")) co_return;
   co_await put_in_pen(hen);
 
-  // Night falls over the pen.
+  // Night falls over the pen, early, so the night is long enough for the fox.
   const GameTime now = app.clock().game_time();
-  double to_night = (22.0 * 60.0 - now.minutes) * app.data().cfg("clock.real_seconds_per_game_day", 1800.0) / 1440.0;
-  if (to_night < 0) to_night += app.data().cfg("clock.real_seconds_per_game_day", 1800.0);
+  const double day = app.data().cfg("clock.real_seconds_per_game_day", 1800.0);
+  double to_night = (21.0 * 60.0 + 5.0 - now.minutes) * day / 1440.0;
+  if (to_night < 0) to_night += day;
   check(jbool(co_await debug(dev_op("advance_time", "seconds", int64_t(to_night))), "ok"),
         "the hour moves on to the night");
   check(co_await until([&] { return app.clock().is_night(); }, 5.0), "the clock shows the night");
-  co_await walk_to({21, 8});
+  // Below the pen, where the hen and a fox by the pen's far side are in view.
+  co_await walk_to({29, 9});
   co_await seconds(2.0);
   shot("pen_at_night");
+
+  // A fox comes by the pen at night now and then; the dog runs after it and it flees.
+  AnimalPen* pen = area()->pen;
+  const double night_left = 8.5 * day / 24.0;
+  const bool fox = co_await until([&] { return pen && pen->chase_fox.get() != nullptr; }, night_left);
+  if (!check(fox, "a fox comes by the pen in the night")) co_return;
+  co_await seconds(0.5);
+  shot("fox_by_the_pen");
+  const bool chased =
+      co_await until([&] { return dog() && dog()->chase_target.get() != nullptr && pen->chase_fox.get(); }, 5.0);
+  check(chased, "the dog runs after the fox");
+  check(pen->chase_fox.get() && pen->chase_fox->fleeing(), "the fox flees");
+  shot("fox_chase");
+  check(co_await until([&] { return pen->chase_fox.get() == nullptr; }, 30.0), "the fox runs off the edge of the farm");
+  check(co_await until([&] { return dog() && dog()->chase_target.get() == nullptr; }, 3.0),
+        "the dog gives up the chase");
+  // The hen stays awake a few seconds after anyone came close (the clock's seconds, not the
+  // run's); with the player away it sleeps.
+  check(co_await until(
+            [&] {
+              AnimalNode* h = pen_animal(hen);
+              return h && from_player(h) > AnimalNode::WAKE_DISTANCE && h->asleep();
+            },
+            240.0),
+        "the hen sleeps at night (" + std::to_string(from_player(pen_animal(hen))) + " px from the player)");
+  shot("hen_asleep");
 }
 
 }  // namespace tw

@@ -1,8 +1,9 @@
 #pragma once
-// An animal day on a fresh sandbox: buy a hen and a dog in town, carry the hen into the pen,
-// feed, water, pet and collect from its care panel (opened from the trough's list), carry it
-// out onto the grass and back, and a night with the fox and the dog; screenshots at each
-// milestone.
+// An animal day on a fresh sandbox: buy a hen and a dog in town, see the hen in the pen and
+// the dog follow the player, feed the dog from its care panel opened by a tap, carry the hen
+// into the pen, feed, water, pet and collect from its care panel (opened from the trough's
+// list), carry it out onto the grass and back, and a night with the fox and the dog;
+// screenshots at each milestone.
 #include <string>
 
 #include "app/autotest.hpp"
@@ -10,7 +11,9 @@
 
 namespace tw {
 
+class AnimalNode;
 class AreaView;
+class Node2D;
 class WorldRoot;
 
 class AnimalDayRun : public Autotest {
@@ -39,6 +42,15 @@ class AnimalDayRun : public Autotest {
   // Carries the held animal through the gate and puts it down inside the pen.
   Task<bool> put_in_pen(const std::string& id);
   Task<bool> toggle_gate(bool open);
+  // Whether the point of the world shows on the screen clear of the HUD.
+  bool on_open_screen(Vec2 world) const;
+  // Waits (a little) until the dog does not stand under a point of the world.
+  Task<void> clear_of_dog(Vec2 world);
+  // A tap on a point of the world, once the dog is not in the way.
+  Task<void> tap_world(Vec2 world);
+  AnimalNode* pen_animal(const std::string& id) const;
+  AnimalNode* dog() const;
+  float from_player(const Node2D* n) const;
 
   WorldRoot* _root = nullptr;
 };

@@ -266,7 +266,7 @@ void AnimalPanel::_pet() {
   const std::string name = jstr(a, "name");
   const std::string sound = species_sound(jstr(a, "species"));
   begin_task("pet", PET_SECONDS);
-  s->scheduler->spawn(care_task(Ref<GamePanel>(this), s, "pet_animal", one_animal(id), [s, id, name, sound](const Json& answer) {
+  auto then = [s, id, name, sound](const Json& answer) {
     play(*s, sound, 0.1);
     const Json& r = panel_tools::result_of(answer);
     if (jbool(r, "together")) {
@@ -278,7 +278,8 @@ void AnimalPanel::_pet() {
       s->ui().info(fill("%s loved that.", {or_default(name, "They")}), "heart");
       if (s->partner && s->partner->online) s->partner->send_coop("pet_invite", {{"animal", id}, {"name", name}});
     }
-  }));
+  };
+  s->scheduler->spawn(care_task(Ref<GamePanel>(this), s, "pet_animal", one_animal(id), then));
 }
 
 void AnimalPanel::_collect() {

@@ -208,10 +208,8 @@ TEST_F(AnimalPanelTest, WhereAHenLivesDependsOnItsHomeCellAndTheFence) {
     if (c.fence) features["fence"] = true;
     with({hen("h1", {{"home_x", c.home_x}, {"home_y", c.home_y}})}, 5, features);
     show("animal", {{"animal", "h1"}});
-    EXPECT_EQ(text_of("Yield"),
-              std::string("Gives 1 egg every 2h 00m after a meal (2 at 90%+ happiness)  •  sells for 12 each  •  ") +
-                  c.where)
-        << c.what;
+    const std::string gives = "Gives 1 egg every 2h 00m after a meal (2 at 90%+ happiness)  •  sells for 12 each";
+    EXPECT_EQ(text_of("Yield"), gives + "  •  " + c.where) << c.what;
     hud->close_panel();
     f.h.step();
   }
@@ -310,7 +308,9 @@ TEST_F(AnimalPanelTest, PickUpIsOfferedForLivestockOnTheFarmAndCollectNeverForPe
     EXPECT_EQ(button("Water") != nullptr, c.water) << what;
     ASSERT_NE(button("Pet"), nullptr) << what;
     EXPECT_FALSE(button("Pet")->disabled()) << what;
-    if (c.water) EXPECT_EQ(button("Water")->text(), "Water (3)") << what;
+    if (c.water) {
+      EXPECT_EQ(button("Water")->text(), "Water (3)") << what;
+    }
     hud->close_panel();
     f.h.step();
   }
