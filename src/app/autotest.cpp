@@ -1,6 +1,7 @@
 #include "app/autotest.hpp"
 
 #include <filesystem>
+#include <functional>
 #include <iostream>
 
 #include "app/app.hpp"
@@ -11,6 +12,8 @@
 #include "core/paths.hpp"
 #include "engine/engine.hpp"
 #include "networking/net.hpp"
+#include "ui/hud/game_ui.hpp"
+#include "ui/hud/tutorial.hpp"
 #include "ui/widgets/control.hpp"
 #include "ui/widgets/scroll_container.hpp"
 #include "world/area_view.hpp"
@@ -223,6 +226,24 @@ Task<void> Autotest::walk_by_keys(WorldRoot* root, Cell cell, double timeout, bo
     // Walking into a wall: try the other axis.
     if (keep && keep->player() && keep->player()->position().distance_to(before) < 0.5f) vertical = !vertical;
   }
+}
+
+bool Autotest::under_interface(Vec2 screen) const {
+  bool hit = false;
+  std::function<void(Node*)> visit = [&](Node* n) {
+    if (hit) return;
+    if (auto* c = dynamic_cast<ui::Control*>(n)) {
+      if (!c->visible()) return;
+      if (c->mouse_filter() == ui::MouseFilter::Stop && c->global_rect().grow(4).has_point(screen)) {
+        hit = true;
+        return;
+      }
+    }
+    for (const auto& child : n->children()) visit(child.get());
+  };
+  if (GameUI* h = GameUI::instance.get()) visit(h);
+  if (Tutorial* t = Tutorial::instance.get()) visit(t);
+  return hit;
 }
 
 bool Autotest::check(bool ok, const std::string& what) {

@@ -70,6 +70,9 @@ class Autotest : public Node {
   // Walks by the arrow keys toward a cell of the loaded area (across then along, or the other
   // way round), until the player stands on it or the area changes.
   Task<void> walk_by_keys(WorldRoot* root, Cell cell, double timeout = 20.0, bool vertical_first = false);
+  // Whether a control of the HUD or the tutorial banner that takes the pointer lies at (or
+  // just around) the screen point: a click there presses it and walks nowhere.
+  bool under_interface(Vec2 screen) const;
 
   // --- results ---
   // Counts and logs one check; answers ok.

@@ -7,6 +7,7 @@
 #include "app/autotests/area_tour.hpp"
 #include "app/autotests/couple_day_run.hpp"
 #include "app/autotests/entry_flow.hpp"
+#include "app/autotests/first_day_run.hpp"
 #include "app/autotests/garden_day_run.hpp"
 #include "app/autotests/house_chores_run.hpp"
 #include "app/autotests/house_day_run.hpp"
@@ -34,6 +35,7 @@ void register_autotests() {
   add<HouseChoresRun>("house_chores");
   add<CoupleDayRun>("couple_day");
   add<AnimalDayRun>("animal_day");
+  add<FirstDayRun>("first_day");
 }
 
 }  // namespace tw

@@ -36,7 +36,7 @@ namespace {
 // Scripted runs that answer the about-you questions themselves; every other scripted run
 // skips them so it is not held up there.
 bool answers_profile(const std::string& autotest) {
-  return autotest.empty() || autotest == "profile_flow" || autotest == "entry_flow";
+  return autotest.empty() || autotest == "profile_flow" || autotest == "entry_flow" || autotest == "first_day";
 }
 
 // Only a web address may leave the program for the system's browser.

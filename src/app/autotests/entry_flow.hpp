@@ -15,7 +15,6 @@ class EntryFlow : public Autotest {
  protected:
   Task<void> script() override;
 
- private:
   // Waits until no screen change runs and `text` shows.
   Task<bool> arrive(const std::string& text, double timeout = 10.0);
   // Opens a picker by its shown text and chooses an item, scrolling its list by dragging.

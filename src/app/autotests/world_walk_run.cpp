@@ -44,26 +44,6 @@ bool line_blocked(AreaView* a, Vec2 from, Vec2 to) {
   return false;
 }
 
-// Whether a HUD control that takes the pointer lies at (or just around) the screen point: a
-// click there presses it and walks nowhere.
-bool under_hud(Vec2 screen) {
-  GameUI* h = GameUI::instance.get();
-  bool hit = false;
-  std::function<void(Node*)> visit = [&](Node* n) {
-    if (hit) return;
-    if (auto* c = dynamic_cast<ui::Control*>(n)) {
-      if (!c->visible()) return;
-      if (c->mouse_filter() == ui::MouseFilter::Stop && c->global_rect().grow(4).has_point(screen)) {
-        hit = true;
-        return;
-      }
-    }
-    for (const auto& child : n->children()) visit(child.get());
-  };
-  if (h) visit(h);
-  return hit;
-}
-
 }  // namespace
 
 Task<void> WorldWalkRun::script() {
@@ -149,7 +129,7 @@ Task<void> WorldWalkRun::walk_by_click(WorldRoot* root) {
       if (auto* o = dynamic_cast<Interactable*>(n); o && o->contains_point(w)) on_object = true;
     if (on_object) continue;
     const Vec2 s = engine.world_to_screen(w);
-    if (s.x < 24 || s.y < 24 || s.x > view.x - 24 || s.y > view.y - 24 || under_hud(s)) continue;
+    if (s.x < 24 || s.y < 24 || s.x > view.x - 24 || s.y > view.y - 24 || under_interface(s)) continue;
     const float d = w.distance_to(from);
     if (d > 160.0f) continue;
     const float score = d + (line_blocked(a, from, w) ? 1000.0f : 0.0f);
