@@ -23,6 +23,7 @@
 #include "ui/hud/game_ui.hpp"
 #include "ui/hud/tutorial.hpp"
 #include "ui/interface_link.hpp"
+#include "ui/panels/clean_minigame.hpp"
 #include "ui/panels/game_panel.hpp"
 #include "ui/router.hpp"
 #include "ui/widgets/button.hpp"
@@ -324,13 +325,20 @@ Task<void> FirstDayRun::tutorial_steps() {
     co_await click_object(web, "the cobweb");
     co_await until([] { return open_panel() != nullptr; }, 2.0);
     if (panel_name() == "CleanMinigame") {
+      co_await seconds(0.3);
       shot("cleaning");
-      // Scrubbing strokes across the card until the spot is clean.
-      for (int i = 0; i < 30 && panel_name() == "CleanMinigame"; ++i) {
-        const Rect2 r = open_panel()->card->global_rect();
-        const Vec2 c = r.center();
-        co_await drag(c - Vec2{60, 10}, c + Vec2{60, 10}, 0.2);
+      // Taps on the cleaning game's stage, or strokes where it asks for swipes.
+      for (int i = 0; i < 12 && panel_name() == "CleanMinigame"; ++i) {
+        auto* game = dynamic_cast<CleanMinigame*>(open_panel());
+        if (!game || !game->stage) break;
+        const Vec2 mid = game->stage->global_rect().center();
+        if (shows("Tap to tidy!"))
+          co_await tap_at(mid);
+        else
+          co_await drag(mid - Vec2{50, 0}, mid + Vec2{50, 0}, 0.3);
+        co_await frames(3);
       }
+      check(co_await until([] { return panel_name().empty(); }, 4.0), "the cobweb is swept away in the cleaning game");
     } else if (Tutorial::instance && Tutorial::instance->step() == 1) {
       log::warn("Autotest first_day: no cleaning minigame in this build; the cobweb's event is reported for it");
       app.ui_link().notify_event("clean");
