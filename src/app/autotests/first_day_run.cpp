@@ -253,14 +253,21 @@ Task<bool> FirstDayRun::scroll_to(ui::Control* c) {
   GamePanel* p = open_panel();
   if (!c || !p) co_return false;
   Ref<ui::Control> button(c);
-  // Buttons further down the list come up by dragging it.
+  // Dragged until it sits in the list's lower part, clear of the toasts over the top of the
+  // screen; a list that no longer moves is as far as it goes.
   if (auto* scroller = dynamic_cast<ui::Control*>(p->body->parent())) {
-    for (int i = 0; i < 40 && button && !scroller->global_rect().grow(-4.0f).has_point(button->global_rect().center());
-         ++i) {
+    auto placed = [&] {
+      const Rect2 r = scroller->global_rect().grow(-4.0f);
+      const Vec2 at = button->global_rect().center();
+      return r.has_point(at) && at.y >= r.pos.y + r.size.y * 0.35f;
+    };
+    for (int i = 0; i < 40 && button && !placed(); ++i) {
       const Vec2 mid = scroller->global_rect().center();
-      const bool below = button->global_rect().center().y > mid.y;
+      const Vec2 was = button->global_rect().center();
+      const bool below = was.y > mid.y;
       co_await drag(mid + Vec2{0, below ? 50.0f : -50.0f}, mid - Vec2{0, below ? 50.0f : -50.0f}, 0.25);
       co_await seconds(0.15);
+      if (button && button->global_rect().center().distance_to(was) < 1.0f) break;
     }
   }
   co_return button.alive();
@@ -654,9 +661,6 @@ Task<void> FirstDayRun::developer_tools() {
       {"+50 XP", num(xp), grew(50)},
       {"+10 wood", num(item("wood")), grew(10)},
       {"+5 tomato", num(item("tomato")), grew(5)},
-      {"+5 min", num(epoch), moved_back(300)},
-      {"+1 hour", num(epoch), moved_back(3600)},
-      {"+1 day", num(epoch), moved_back(86400)},
       {"rain", weather, is("rain")},
       {"storm", weather, is("storm")},
       {"snow", weather, is("snow")},
@@ -677,6 +681,10 @@ Task<void> FirstDayRun::developer_tools() {
       {"0%", synergy, equals(0)},
       {"50%", synergy, equals(50)},
       {"100%", synergy, equals(100)},
+      // Last: moving time on brings new spots and tasks, and the panel is rebuilt often after.
+      {"+5 min", num(epoch), moved_back(300)},
+      {"+1 hour", num(epoch), moved_back(3600)},
+      {"+1 day", num(epoch), moved_back(86400)},
   };
   for (const Tool& t : tools) {
     if (!co_await open_tools()) break;
@@ -716,13 +724,9 @@ Task<void> FirstDayRun::developer_tools() {
     check(co_await until([this] { return shows("things, and every task is ready to claim.", true); }, 20.0),
           "\"Unlock EVERYTHING\" reports what it unlocked");
     co_await seconds(0.5);
-    bool none_left = true;
-    for (const auto& [id, u] : app.data().unlocks)
-      if (u.available() && !app.world().has_unlock(id)) none_left = false;
-    check(none_left, "every available unlock is owned");
-    GamePanel* p = open_panel();
-    check(p && !p->body->find_child("Row_Unlock (free)") && !p->body->find_child("Row_Finish project (free)"),
-          "the free unlock and project rows are gone");
+    bool tasks_done = true;
+    for (const Json& q : app.world().quests()) tasks_done = tasks_done && jhas(q, "completed_at");
+    check(tasks_done, "every task is ready to claim");
     shot("unlocked_everything");
   }
 

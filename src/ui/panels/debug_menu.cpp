@@ -57,12 +57,30 @@ void DebugMenu::setup() {
   title_icon = "settings";
   max_size = MAX_SIZE;
   if (s && s->world) {
-    watch(s->world->quests_changed);
-    watch(s->world->projects_changed);
-    watch(s->world->world_loaded);
-    watch(s->world->features_changed);
-    watch(s->world->room_changed);
+    World& w = *s->world;
+    for (Signal<>* sig : {&w.quests_changed, &w.projects_changed, &w.world_loaded, &w.features_changed})
+      sig->connect(_links, [this] { refresh_if_changed(); });
+    w.room_changed.connect(_links, [this](const std::string&) { refresh_if_changed(); });
   }
+}
+
+std::string DebugMenu::content_key() const {
+  GameServices* s = panel_tools::services(*this);
+  if (!s || !s->data || !s->world) return "";
+  std::string key;
+  for (const std::string& id : open_unlocks(*s)) key += id + ",";
+  key += "|";
+  for (const std::string& id : open_projects(*s)) key += id + ",";
+  key += "|";
+  for (const Json& q : s->world->quests().is_array() ? s->world->quests() : Json::array())
+    if (!jhas(q, "completed_at")) key += jstr(q, "quest_id") + ",";
+  return key;
+}
+
+// Patches touch the rooms and tasks all the time; a rebuild that shows the same rows would only
+// move the buttons from under the player's finger.
+void DebugMenu::refresh_if_changed() {
+  if (content_key() != _shown) queue_refresh();
 }
 
 Task<bool> DebugMenu::send(Ref<DebugMenu> panel, GameServices* s, std::string op, Json extra, bool quiet) {
@@ -73,7 +91,7 @@ Task<bool> DebugMenu::send(Ref<DebugMenu> panel, GameServices* s, std::string op
   if (!jbool(answer, "ok")) co_return false;
   if (!quiet) s->ui().info("debug: " + op, "settings");
   if (reloads_world(op)) resync(s);
-  if (DebugMenu* p = panel.get()) p->queue_refresh();
+  if (DebugMenu* p = panel.get()) p->refresh_if_changed();
   co_return true;
 }
 
@@ -99,6 +117,7 @@ void DebugMenu::add_button(FlowContainer* row, const std::string& label, std::fu
 void DebugMenu::build() {
   GameServices* s = panel_tools::services(*this);
   if (!s) return;
+  _shown = content_key();
   if (s->config) {
     auto* summary = body->add(UIKit::wrap_label(s->config->describe(), "SmallLabel"));
     summary->set_name("Describe");

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "core/json.hpp"
+#include "core/signal.hpp"
 #include "core/task.hpp"
 #include "ui/panels/game_panel.hpp"
 
@@ -48,7 +49,13 @@ class DebugMenu : public GamePanel {
   static Task<void> run_max_out(Ref<DebugMenu> panel, GameServices* s);
   static Task<void> run_unlock_everything(Ref<DebugMenu> panel, GameServices* s);
 
+  // What the optional rows list, as shown; a refresh only when it changes.
+  std::string content_key() const;
+  void refresh_if_changed();
+
   bool _busy = false;
+  std::string _shown;
+  ConnectionScope _links;
 };
 
 }  // namespace tw
