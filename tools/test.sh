@@ -16,7 +16,7 @@ export SDL_VIDEODRIVER=dummy SDL_AUDIODRIVER=dummy ALSOFT_DRIVERS=null
 rm -f build-art/web/timing.txt
 ctest --test-dir build-test --output-on-failure -j "$jobs" | tee build-test/ctest.log
 # Scripted runs of the real program, off-screen.
-for run in startup entry_flow world_walk hud_tour garden_day progress_day area_tour house_day house_chores couple_day animal_day; do
+for run in startup entry_flow world_walk hud_tour garden_day progress_day area_tour house_day house_chores couple_day animal_day first_day; do
   ./build-test/src/tansywick --autotest="$run" > "build-test/autotest-$run.log" 2>&1 || {
     tail -n 40 "build-test/autotest-$run.log"; echo "scripted run $run failed"; exit 1; }
   tail -n 1 "build-test/autotest-$run.log"

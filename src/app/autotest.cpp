@@ -106,6 +106,16 @@ Task<void> Autotest::click_at(Vec2 p) {
   co_await frames(2);
 }
 
+Task<void> Autotest::wheel_at(Vec2 p, float notches) {
+  app.engine().push_input(InputEvent::mouse(InputEvent::Type::MouseMove, p, MouseButton::None));
+  InputEvent ev;
+  ev.type = InputEvent::Type::MouseWheel;
+  ev.pos = p;
+  ev.wheel = {0.0f, notches};
+  app.engine().push_input(ev);
+  co_await frames(2);
+}
+
 Task<void> Autotest::tap_at(Vec2 p, int finger) {
   app.engine().push_input(InputEvent::touch(InputEvent::Type::TouchDown, finger, p));
   co_await frames(1);

@@ -51,6 +51,8 @@ class Autotest : public Node {
   Task<void> tap_at(Vec2 screen, int finger = 0);
   // Finger down at `from`, moved in steps to `to` over `seconds`, then up.
   Task<void> drag(Vec2 from, Vec2 to, double seconds, int finger = 0);
+  // One notch of the mouse wheel over a point (positive: up).
+  Task<void> wheel_at(Vec2 screen, float notches);
   // Waits for a visible control showing `text` and clicks its centre; false when none shows.
   Task<bool> click_text(const std::string& text, double timeout = 5.0, bool partial = false);
   Task<void> type(const std::string& text);

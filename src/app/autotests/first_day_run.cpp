@@ -12,6 +12,7 @@
 #include "core/scheduler.hpp"
 #include "core/game_data.hpp"
 #include "core/log.hpp"
+#include "core/run_clock.hpp"
 #include "core/rules/game_rules.hpp"
 #include "core/settings.hpp"
 #include "core/world.hpp"
@@ -253,20 +254,21 @@ Task<bool> FirstDayRun::scroll_to(ui::Control* c) {
   GamePanel* p = open_panel();
   if (!c || !p) co_return false;
   Ref<ui::Control> button(c);
-  // Dragged until it sits in the list's lower part, clear of the toasts over the top of the
-  // screen; a list that no longer moves is as far as it goes.
+  // Wheeled until it sits in the list's lower part, clear of the toasts over the top of the
+  // screen; a list that no longer moves is as far as it goes. The wheel, unlike a drag that
+  // starts on a button, can never press one on the way.
   if (auto* scroller = dynamic_cast<ui::Control*>(p->body->parent())) {
     auto placed = [&] {
       const Rect2 r = scroller->global_rect().grow(-4.0f);
       const Vec2 at = button->global_rect().center();
       return r.has_point(at) && at.y >= r.pos.y + r.size.y * 0.35f;
     };
-    for (int i = 0; i < 40 && button && !placed(); ++i) {
-      const Vec2 mid = scroller->global_rect().center();
+    for (int i = 0; i < 80 && button && !placed(); ++i) {
+      const Rect2 r = scroller->global_rect();
       const Vec2 was = button->global_rect().center();
-      const bool below = was.y > mid.y;
-      co_await drag(mid + Vec2{0, below ? 50.0f : -50.0f}, mid - Vec2{0, below ? 50.0f : -50.0f}, 0.25);
-      co_await seconds(0.15);
+      const bool below = was.y > r.pos.y + r.size.y * 0.6f;
+      co_await wheel_at(r.center(), below ? -1.0f : 1.0f);
+      co_await frames(1);
       if (button && button->global_rect().center().distance_to(was) < 1.0f) break;
     }
   }
@@ -692,7 +694,16 @@ Task<void> FirstDayRun::developer_tools() {
     const std::string label = t.label;
     const bool clicked = co_await click_in_panel(label);
     const Tool* tool = &t;
-    const bool ok = clicked && co_await until([&] { return tool->changed(before, tool->read()); }, 5.0);
+    bool ok = clicked && co_await until([&] { return tool->changed(before, tool->read()); }, 5.0);
+    if (!ok) {
+      // The tools run faster than any player clicks, into the server's limit of actions per
+      // ten seconds ("slow_down", quietly refused): wait the window out and press again.
+      log::warn("Autotest first_day: the tool \"" + label + "\" is pressed again after the rate window");
+      const double from = steady_seconds();
+      co_await until([from] { return steady_seconds() - from > 10.5; }, 1e9);
+      ok = co_await open_tools() && co_await click_in_panel(label) &&
+           co_await until([&] { return tool->changed(before, tool->read()); }, 5.0);
+    }
     check(ok, "the tool \"" + label + "\" does its work (" + before.dump() + " -> " + t.read().dump() + ")");
     // A fetch of the world that follows rebuilds the panel: the next click waits for it.
     co_await seconds(0.8);
@@ -765,9 +776,16 @@ Task<void> FirstDayRun::developer_tools() {
           "\"Replay tutorial\" starts the tutorial over and closes the tools");
   }
   if (co_await open_tools()) {
+    auto fresh = [this] { return app.world().coins() == 120 && app.world().animals().empty(); };
     co_await click_in_panel("Reset world");
-    check(co_await until([this] { return app.world().coins() == 120 && app.world().animals().empty(); }, 8.0),
-          "\"Reset world\" starts the world afresh");
+    bool reset = co_await until(fresh, 8.0);
+    if (!reset) {
+      // Past the server's limit of actions per ten seconds, as above.
+      const double from = steady_seconds();
+      co_await until([from] { return steady_seconds() - from > 10.5; }, 1e9);
+      reset = co_await open_tools() && co_await click_in_panel("Reset world") && co_await until(fresh, 8.0);
+    }
+    check(reset, "\"Reset world\" starts the world afresh");
     shot("reset");
   }
 }
