@@ -46,6 +46,21 @@ Json new_world() {
   return w;
 }
 
+// Stores u1's membership and the world as a call that founded it would.
+void found_world(SqliteStore& s, const Json& world) {
+  WorkingSetQuery q;
+  q.user = "u1";
+  Json ws;
+  ASSERT_TRUE(s.begin());
+  ASSERT_TRUE(s.load_working_set(q, ws));
+  Json after = ws;
+  after["memberships"]["u1"] = "w1";
+  after["worlds"]["w1"] = world;
+  bool conflict = false;
+  ASSERT_TRUE(s.write_changes(ws, after, ChangedWorlds{}, conflict));
+  ASSERT_TRUE(s.commit());
+}
+
 // One call through the store as the service makes it: lent, changed, written, committed.
 void commit_world(SqliteStore& s, const std::function<void(Json&)>& change) {
   WorkingSetQuery q;
@@ -73,19 +88,8 @@ TEST(WorldItems, EverySequenceOfListChangesReadsBackAsTheWorldItLeft) {
   const std::string path = temp.file("items.db");
   SqliteStore s(path);
   ASSERT_TRUE(s.ok()) << s.error();
-  {
-    WorkingSetQuery q;
-    q.user = "u1";
-    Json ws;
-    ASSERT_TRUE(s.begin());
-    ASSERT_TRUE(s.load_working_set(q, ws));
-    Json after = ws;
-    after["memberships"]["u1"] = "w1";
-    after["worlds"]["w1"] = new_world();
-    bool conflict = false;
-    ASSERT_TRUE(s.write_changes(ws, after, ChangedWorlds{}, conflict));
-    ASSERT_TRUE(s.commit());
-  }
+  found_world(s, new_world());
+  if (HasFatalFailure()) return;
   std::mt19937 rng(11);
   int64_t next_event = 1;
   int next_memory = 1;
@@ -179,18 +183,10 @@ TEST(WorldItems, AnUnreadableEntryRowRefusesTheWorldAndKeepsIt) {
   const std::string path = temp.file("bad.db");
   {
     SqliteStore s(path);
-    WorkingSetQuery q;
-    q.user = "u1";
-    Json ws;
-    ASSERT_TRUE(s.begin());
-    ASSERT_TRUE(s.load_working_set(q, ws));
-    Json after = ws;
-    after["memberships"]["u1"] = "w1";
-    after["worlds"]["w1"] = new_world();
-    after["worlds"]["w1"]["events"].push_back(event(1));
-    bool conflict = false;
-    ASSERT_TRUE(s.write_changes(ws, after, ChangedWorlds{}, conflict));
-    ASSERT_TRUE(s.commit());
+    Json world = new_world();
+    world["events"].push_back(event(1));
+    found_world(s, world);
+    if (HasFatalFailure()) return;
   }
   RawDb(path).exec("UPDATE world_items SET data='{cut' WHERE list='events'");
   SqliteStore s(path);
